@@ -1,0 +1,24 @@
+// The bundle of system services handed to the logic: built once in main() for the real system,
+// or by a test with doubles. Nothing below app/ reaches a service any other way.
+#pragma once
+
+#include <memory>
+
+#include "platform/EventLoop.h"
+#include "platform/RegistryStore.h"
+#include "platform/SystemInfo.h"
+
+namespace velnari {
+
+struct TPlatform {
+  std::unique_ptr<TEventLoop> Loop;
+  std::unique_ptr<TRegistryStore> Registry;
+  TOSVersionInfo OSVersion;
+  TExecutableInfo Executable;
+};
+
+// The real Linux services: a poll() loop on real time, the registry under DefaultRegistryFolder(),
+// the version record of ReadWindowsVersion() and this executable.
+TPlatform MakeLinuxPlatform();
+
+}  // namespace velnari
