@@ -1,0 +1,142 @@
+// The language modules: one keyed text store per window, built into the program as that window's
+// translation data, and replaceable by a file next to the executable.
+//
+// Translation data is Windows-1252 on the outside (built-in data, replacement files); inside the
+// program every text is UTF-8. The code asks a module for a stStrings key with GetText; the other
+// sections are applied to the module's window by control name.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velnari {
+
+// The kinds of section, in their fixed order: the order of writing and the names the reader
+// recognises.
+enum class TLangSection {
+  stCaptions,
+  stHints,
+  stDisplayLabels,
+  stFonts,
+  stMultiLines,
+  stDlgsCaptions,
+  stStrings,
+  stOtherStrings,
+  stLocales,
+  stCollections,
+  stCharSets,
+  stListView_TreeView_Items,
+};
+inline constexpr int LangSectionCount = 12;
+
+// "stCaptions" and so on.
+std::string_view LangSectionName(TLangSection section);
+// The section of that name, compared without regard to letter case.
+std::optional<TLangSection> LangSectionNamed(std::string_view name);
+
+// What a module applies its texts to: a window model, by control name. `key` is the entry's key
+// (a component name, "Component.Property", "StatusBar1.Panels[1].Text", or the window's class
+// name for the window itself) and `value` the text of the active language.
+class ILangTarget {
+ public:
+  virtual ~ILangTarget() = default;
+  virtual void ApplyLangEntry(TLangSection section, const std::string& key,
+                              const std::string& value) = 0;
+};
+
+class TLanguageModule {
+ public:
+  static constexpr char LangDelim = '\x01';
+
+  explicit TLanguageModule(std::string name = {});
+
+  const std::string& Name() const { return m_Name; }
+
+  // Parses translation data in its byte layout (Windows-1252, CR LF lines, section lines, entry
+  // lines with 0x01 delimiters, 0x19/0x1A for CR/LF inside values).
+  void LoadTranslationData(std::string_view bytes);
+  // The inverse: the byte layout of what the module holds.
+  std::string WriteTranslationData() const;
+
+  // The text of the active language for a stStrings key, or the empty string. Keys are found
+  // without regard to letter case.
+  std::string GetText(std::string_view key) const;
+
+  // A section's entry lines (UTF-8, unescaped), and whether the section exists at all.
+  const std::vector<std::string>& Entries(TLangSection section) const;
+  bool HasSection(TLangSection section) const;
+  // Replaces a whole section; the stStrings index is rebuilt when that section changes.
+  void ReplaceSection(TLangSection section, std::vector<std::string> entries);
+  // Field k of an entry line: 0 is the key, 1..n the value of language k; empty when missing.
+  static std::string Field(std::string_view line, int k);
+
+  int ActiveLanguage() const { return m_ActiveLanguage; }
+  // Sets the active language and applies the module to its target, when it has one.
+  void SetActiveLanguage(int language);
+  void SetTarget(ILangTarget* target) { m_Target = target; }
+  ILangTarget* Target() const { return m_Target; }
+  // Applies the caption, hint, font, multi-line, other-string, collection and character-set
+  // sections to the target.
+  void Apply() const;
+
+ private:
+  struct TIndexRecord {
+    std::string Key;
+    std::vector<std::string> Values;  // one per language, from language 1
+  };
+  void RebuildIndex();
+
+  std::string m_Name;
+  std::array<std::vector<std::string>, LangSectionCount> m_Sections;
+  std::array<bool, LangSectionCount> m_Present{};
+  std::vector<TIndexRecord> m_Index;
+  int m_ActiveLanguage = 1;
+  ILangTarget* m_Target = nullptr;
+};
+
+// The language dispatcher: links the modules of every window, sets their active language and
+// loads replacement files into all of them.
+class TLanguageDispatcher {
+ public:
+  void Link(TLanguageModule& module);
+  void Unlink(TLanguageModule& module);
+
+  const std::vector<std::string>& LanguageNames() const { return m_LanguageNames; }
+  int LanguageCount() const { return static_cast<int>(m_LanguageNames.size()); }
+  int ActiveLanguage() const { return m_ActiveLanguage; }
+  // Sets the language on every linked module, which applies itself to its window.
+  void SetActiveLanguage(int language);
+
+  // Loads a replacement file into every linked module: ".sib" (compared in upper case) is the
+  // binary form, anything else the text form. Returns false and says why in `error` when the
+  // file cannot be read or is malformed ("Unrecognized stream format!" for a binary file with a
+  // wrong identification text); the modules are then left as they were.
+  bool LoadFromFile(const std::string& path, std::string* error = nullptr);
+  const std::string& FileName() const { return m_FileName; }
+  void SetFileName(std::string path) { m_FileName = std::move(path); }
+
+ private:
+  std::vector<TLanguageModule*> m_Modules;
+  std::vector<std::string> m_LanguageNames{"French"};
+  int m_ActiveLanguage = 1;
+  std::string m_FileName;
+};
+
+// The main window's module, one of the three process-wide objects. It starts empty; the start-up
+// loads the built-in data into it.
+TLanguageModule& LangModule();
+// Makes another module the process-wide one (tests); nullptr restores the default one.
+void SetLangModule(TLanguageModule* module);
+
+// Setting switches: `value` equals `literal` ignoring letter case (and so only at equal length).
+bool SwitchIs(std::string_view value, std::string_view literal);
+
+// Text conversion between Windows-1252 bytes and UTF-8. A character that Windows-1252 cannot hold
+// becomes '?'.
+std::string Cp1252ToUtf8(std::string_view bytes);
+std::string Utf8ToCp1252(std::string_view text);
+
+}  // namespace velnari
