@@ -5,6 +5,7 @@ velnari_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3
+  openssl
 )
 
 velnari_install_deps() {
