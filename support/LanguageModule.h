@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ std::optional<TLangSection> LangSectionNamed(std::string_view name);
 // What a module applies its texts to: a window model, by control name. `key` is the entry's key
 // (a component name, "Component.Property", "StatusBar1.Panels[1].Text", or the window's class
 // name for the window itself) and `value` the text of the active language.
+//
+// A stMultiLines value is in comma-text form; CommaTextLines splits it into its lines.
 class ILangTarget {
  public:
   virtual ~ILangTarget() = default;
@@ -53,10 +56,15 @@ class TLanguageModule {
 
   explicit TLanguageModule(std::string name = {});
 
+  // The window class the module belongs to ("TFormWZ"): replacement files address modules by it.
   const std::string& Name() const { return m_Name; }
+  // The number of languages the data carries a value for; this program has one, "French".
+  int LanguageCount() const { return m_LanguageCount; }
 
   // Parses translation data in its byte layout (Windows-1252, CR LF lines, section lines, entry
-  // lines with 0x01 delimiters, 0x19/0x1A for CR/LF inside values).
+  // lines with 0x01 delimiters, 0x19/0x1A for CR/LF inside values). Whatever the module held
+  // before is dropped. Any bytes are accepted: lines before the first section line are ignored,
+  // a line without delimiter is a key with empty values.
   void LoadTranslationData(std::string_view bytes);
   // The inverse: the byte layout of what the module holds.
   std::string WriteTranslationData() const;
@@ -72,6 +80,8 @@ class TLanguageModule {
   void ReplaceSection(TLangSection section, std::vector<std::string> entries);
   // Field k of an entry line: 0 is the key, 1..n the value of language k; empty when missing.
   static std::string Field(std::string_view line, int k);
+  // The entry line of `key` with `value` as the value of language 1: key 0x01 value 0x01.
+  static std::string MakeEntryLine(std::string_view key, std::string_view value);
 
   int ActiveLanguage() const { return m_ActiveLanguage; }
   // Sets the active language and applies the module to its target, when it has one.
@@ -90,6 +100,7 @@ class TLanguageModule {
   void RebuildIndex();
 
   std::string m_Name;
+  int m_LanguageCount = 1;
   std::array<std::vector<std::string>, LangSectionCount> m_Sections;
   std::array<bool, LangSectionCount> m_Present{};
   std::vector<TIndexRecord> m_Index;
@@ -131,12 +142,36 @@ TLanguageModule& LangModule();
 // Makes another module the process-wide one (tests); nullptr restores the default one.
 void SetLangModule(TLanguageModule* module);
 
+// The order of the stStrings index: texts compared without regard to letter case (A to Z and the
+// accented letters of Windows-1252), otherwise by character. Sorting and searching both use it,
+// so no key is ever missed. Negative, zero or positive like strcmp.
+int LangCompareKeys(std::string_view a, std::string_view b);
+
+// The lines of a text in comma-text form: each line in double quotes with inner quotes doubled,
+// lines separated by commas; an unquoted line ends at a comma or a blank.
+std::vector<std::string> CommaTextLines(std::string_view text);
+
+// Where the replacement file of an executable lies: every ".exe" of the path (any letter case)
+// replaced by ".sib", else by ".sil" (appended where the path holds no ".exe"). The ".sib" file
+// wins when both exist; Found is empty when neither does.
+struct TLangReplacementSearch {
+  std::string SibPath;
+  std::string SilPath;
+  std::string Found;
+};
+TLangReplacementSearch FindLangReplacementFile(const std::string& exePath);
+
 // Setting switches: `value` equals `literal` ignoring letter case (and so only at equal length).
 bool SwitchIs(std::string_view value, std::string_view literal);
 
 // Text conversion between Windows-1252 bytes and UTF-8. A character that Windows-1252 cannot hold
-// becomes '?'.
+// becomes '?', as does a byte that is not valid UTF-8. The five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control characters of the same number, as
+// Windows maps them, so that every byte string survives the trip to UTF-8 and back.
 std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view text);
+// The strict form: false, and the byte offset of the first offending character in `badOffset`,
+// when the text is not valid UTF-8 or holds a character Windows-1252 cannot hold.
+bool TryUtf8ToCp1252(std::string_view text, std::string& out, size_t* badOffset = nullptr);
 
 }  // namespace velnari
