@@ -181,46 +181,6 @@ int LangCompareKeys(std::string_view a, std::string_view b) {
   return 0;
 }
 
-std::vector<std::string> CommaTextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  auto skipBlanks = [&] {
-    while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
-  };
-  skipBlanks();
-  if (at == text.size()) return lines;
-  while (true) {
-    std::string line;
-    if (at < text.size() && text[at] == '"') {
-      ++at;
-      while (at < text.size()) {
-        if (text[at] == '"') {
-          if (at + 1 < text.size() && text[at + 1] == '"') {
-            line.push_back('"');
-            at += 2;
-            continue;
-          }
-          ++at;
-          break;
-        }
-        line.push_back(text[at++]);
-      }
-    } else {
-      while (at < text.size() && text[at] != ',' && static_cast<unsigned char>(text[at]) > ' ') {
-        line.push_back(text[at++]);
-      }
-    }
-    lines.push_back(std::move(line));
-    skipBlanks();
-    if (at >= text.size()) break;
-    if (text[at] == ',') {
-      ++at;
-      skipBlanks();
-    }
-  }
-  return lines;
-}
-
 TLangReplacementSearch FindLangReplacementFile(const std::string& exePath) {
   TLangReplacementSearch search;
   search.SibPath = SiblingFilePath(exePath, ".sib");

@@ -41,8 +41,7 @@ std::optional<TLangSection> LangSectionNamed(std::string_view name);
 // What a module applies its texts to: a window model, by control name. `key` is the entry's key
 // (a component name, "Component.Property", "StatusBar1.Panels[1].Text", or the window's class
 // name for the window itself) and `value` the text of the active language.
-//
-// A stMultiLines value is in comma-text form; CommaTextLines splits it into its lines.
+// A stMultiLines value is handed over in its comma-text form, as the data holds it.
 class ILangTarget {
  public:
   virtual ~ILangTarget() = default;
@@ -146,10 +145,6 @@ void SetLangModule(TLanguageModule* module);
 // accented letters of Windows-1252), otherwise by character. Sorting and searching both use it,
 // so no key is ever missed. Negative, zero or positive like strcmp.
 int LangCompareKeys(std::string_view a, std::string_view b);
-
-// The lines of a text in comma-text form: each line in double quotes with inner quotes doubled,
-// lines separated by commas; an unquoted line ends at a comma or a blank.
-std::vector<std::string> CommaTextLines(std::string_view text);
 
 // Where the replacement file of an executable lies: every ".exe" of the path (any letter case)
 // replaced by ".sib", else by ".sil" (appended where the path holds no ".exe"). The ".sib" file

@@ -280,23 +280,6 @@ TEST(LanguageText, Switches) {
   for (const Case& c : cases) EXPECT_EQ(SwitchIs(c.value, c.literal), c.on) << c.value;
 }
 
-TEST(LanguageText, CommaText) {
-  struct Case {
-    std::string_view text;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {R"("a","b c","")", {"a", "b c", ""}},
-      {R"("say ""hi""",x)", {"say \"hi\"", "x"}},
-      {"", {}},
-      {"one two", {"one", "two"}},
-      {"a,,b", {"a", "", "b"}},
-      {R"("unterminated)", {"unterminated"}},
-      {R"("<FONT size=2>", "<B>x</B>")", {"<FONT size=2>", "<B>x</B>"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CommaTextLines(c.text), c.lines) << c.text;
-}
-
 TEST(LanguageText, KeyOrderFoldsLetterCaseOnly) {
   EXPECT_EQ(LangCompareKeys("Inicontent", "INICONTENT"), 0);
   EXPECT_EQ(LangCompareKeys("Système", "SYSTÈME"), 0);
