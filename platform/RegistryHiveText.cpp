@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velnari {
 
@@ -218,18 +219,17 @@ class TValueLineReader {
 
   bool ReadBytes(TRegValue& value) {
     std::vector<std::uint8_t> bytes;
-    if (m_Pos < m_Line.size()) {
-      do {
-        SkipBlanks();
-        if (m_Pos + 2 > m_Line.size() || HexValue(m_Line[m_Pos]) < 0 ||
-            HexValue(m_Line[m_Pos + 1]) < 0) {
-          return Fail("binary data is two hexadecimal digits a byte, separated by commas");
-        }
-        bytes.push_back(static_cast<std::uint8_t>(HexValue(m_Line[m_Pos]) * 16 +
-                                                  HexValue(m_Line[m_Pos + 1])));
-        m_Pos += 2;
-        SkipBlanks();
-      } while (Accept(','));
+    if (!ReadList([&] {
+          if (m_Pos + 2 > m_Line.size() || HexValue(m_Line[m_Pos]) < 0 ||
+              HexValue(m_Line[m_Pos + 1]) < 0) {
+            return Fail("binary data is two hexadecimal digits a byte, separated by commas");
+          }
+          bytes.push_back(static_cast<std::uint8_t>(HexValue(m_Line[m_Pos]) * 16 +
+                                                    HexValue(m_Line[m_Pos + 1])));
+          m_Pos += 2;
+          return true;
+        })) {
+      return false;
     }
     value = TRegValue::Binary(std::move(bytes));
     return true;
@@ -237,14 +237,20 @@ class TValueLineReader {
 
   bool ReadItems(TRegValue& value) {
     std::vector<std::string> items;
-    if (m_Pos < m_Line.size()) {
-      do {
-        SkipBlanks();
-        if (!ReadQuoted(items.emplace_back())) return false;
-        SkipBlanks();
-      } while (Accept(','));
-    }
+    if (!ReadList([&] { return ReadQuoted(items.emplace_back()); })) return false;
     value = TRegValue::MultiString(std::move(items));
+    return true;
+  }
+
+  // A comma-separated list of what `readOne` reads; nothing at all is the empty list.
+  template <class ReadOne>
+  bool ReadList(ReadOne readOne) {
+    if (m_Pos >= m_Line.size()) return true;
+    do {
+      SkipBlanks();
+      if (!readOne()) return false;
+      SkipBlanks();
+    } while (Accept(','));
     return true;
   }
 
@@ -389,6 +395,18 @@ void THiveKey::SetValue(std::string_view name, TRegValue value) {
   } else {
     Values.emplace_back(std::string(name), std::move(value));
   }
+}
+
+bool THiveKey::RemoveSubKey(std::string_view name) {
+  return std::erase_if(SubKeys, [&](const THiveKey& sub) {
+           return SameRegistryName(sub.Name, name);
+         }) > 0;
+}
+
+bool THiveKey::RemoveValue(std::string_view name) {
+  return std::erase_if(Values, [&](const auto& entry) {
+           return SameRegistryName(entry.first, name);
+         }) > 0;
 }
 
 bool ParseHiveText(std::string_view text, THiveKey& root, THiveParseError& error) {

@@ -44,6 +44,9 @@ struct THiveKey {
   THiveKey& SubKey(std::string_view name);
   // Replaces the value (keeping the name as first written) or adds it at the end.
   void SetValue(std::string_view name, TRegValue value);
+  // False when there was nothing of that name.
+  bool RemoveSubKey(std::string_view name);
+  bool RemoveValue(std::string_view name);
 
   bool operator==(const THiveKey&) const = default;
 };

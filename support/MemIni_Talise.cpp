@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "support/LanguageModule.h"
+
 namespace velnari {
 
 namespace {
@@ -16,15 +18,8 @@ std::string_view Trim(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
+// Section and value names compare as the language module's switches do: A to Z ignoring case.
+bool SameName(std::string_view a, std::string_view b) { return SwitchIs(a, b); }
 
 std::optional<int> ParseInteger(std::string_view text) {
   // from_chars takes a leading "-" but not a "+"; "+-1" must still be refused.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "support/LanguageModule.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
@@ -33,16 +34,6 @@ std::optional<long long> ParseInteger(const std::string& text) {
   const auto [ptr, error] = std::from_chars(text.data(), end, number);
   if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
   return number;
-}
-
-bool IsTrueText(const std::string& text) {
-  static constexpr std::string_view kTrue = "true";
-  if (text.size() != kTrue.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    if (c != kTrue[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -113,7 +104,7 @@ std::optional<long long> RegVariantToInteger(const TRegVariant& value) {
 bool RegVariantToBoolean(const TRegVariant& value) {
   if (const auto* number = std::get_if<double>(&value)) return *number != 0;
   if (std::holds_alternative<std::string>(value) &&
-      IsTrueText(std::get<std::string>(value))) {
+      SwitchIs(std::get<std::string>(value), "True")) {
     return true;
   }
   return RegVariantToInteger(value).value_or(0) != 0;

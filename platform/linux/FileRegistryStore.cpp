@@ -146,16 +146,8 @@ class TFileRegistryStore : public TRegistryStore {
     path.pop_back();
     return Modify(hive, [&](THiveKey& root, bool& changed) {
       THiveKey* parent = FindPath(root, path);
-      if (parent == nullptr) return false;
-      auto& subs = parent->SubKeys;
-      for (auto it = subs.begin(); it != subs.end(); ++it) {
-        if (SameRegistryName(it->Name, last)) {
-          subs.erase(it);
-          changed = true;
-          return true;
-        }
-      }
-      return false;
+      changed = parent != nullptr && parent->RemoveSubKey(last);
+      return changed;
     });
   }
 
@@ -183,16 +175,8 @@ class TFileRegistryStore : public TRegistryStore {
   bool DeleteValue(THive hive, const std::string& key, const std::string& name) override {
     return Modify(hive, [&](THiveKey& root, bool& changed) {
       THiveKey* target = FindKey(root, key);
-      if (target == nullptr) return false;
-      auto& values = target->Values;
-      for (auto it = values.begin(); it != values.end(); ++it) {
-        if (SameRegistryName(it->first, name)) {
-          values.erase(it);
-          changed = true;
-          return true;
-        }
-      }
-      return false;
+      changed = target != nullptr && target->RemoveValue(name);
+      return changed;
     });
   }
 
