@@ -2,8 +2,9 @@
 // TCP/IP settings need them.
 //
 // Key paths are backslash-separated ("Software\Ombrevale\Velnari"), compared without regard to
-// letter case like the Windows registry; a leading or trailing backslash is ignored. Value names
-// are compared the same way; the empty name is the key's default value.
+// the letter case of A to Z like the Windows registry; a leading, trailing or doubled backslash is
+// ignored, and the empty path is the hive's root. Value names are compared the same way; the
+// empty name is the key's default value.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +79,9 @@ class TRegistryStore {
 // else ~/.config/velnari/registry.
 std::string DefaultRegistryFolder();
 
-// One human-readable file per hive in `folder`, each rewritten atomically on every change.
+// One human-readable file per hive in `folder` (format in platform/RegistryHiveText.h), each
+// rewritten atomically on every change and reloaded when another process changed it. A file that
+// is not a hive is renamed aside with a trace error and the hive starts empty.
 std::unique_ptr<TRegistryStore> MakeFileRegistryStore(const std::string& folder);
 
 }  // namespace velnari
