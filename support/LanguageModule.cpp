@@ -126,6 +126,15 @@ char32_t NextKeyUnit(std::string_view text, size_t& at) {
   return 0x110000 + static_cast<unsigned char>(text[start]);
 }
 
+// The sequence of key units that LangCompareKeys compares, once and for all.
+std::u32string FoldKey(std::string_view key) {
+  std::u32string folded;
+  folded.reserve(key.size());
+  size_t at = 0;
+  while (at < key.size()) folded.push_back(NextKeyUnit(key, at));
+  return folded;
+}
+
 std::string Unescape(std::string_view line) {
   std::string out(line);
   for (char& c : out) {
@@ -172,8 +181,16 @@ int LangCompareKeys(std::string_view a, std::string_view b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    const char32_t x = NextKeyUnit(a, i);
-    const char32_t y = NextKeyUnit(b, j);
+    const auto p = static_cast<unsigned char>(a[i]);
+    const auto q = static_cast<unsigned char>(b[j]);
+    char32_t x = 0;
+    char32_t y = 0;
+    if ((p | q) < 0x80) {
+      // Keys are ASCII in practice: no decoding for them.
+      x = FoldCase(p), y = FoldCase(q), ++i, ++j;
+    } else {
+      x = NextKeyUnit(a, i), y = NextKeyUnit(b, j);
+    }
     if (x != y) return x < y ? -1 : 1;
   }
   if (i < a.size()) return 1;
@@ -286,10 +303,11 @@ std::string TLanguageModule::WriteTranslationData() const {
 }
 
 std::string TLanguageModule::GetText(std::string_view key) const {
+  const std::u32string folded = FoldKey(key);
   const auto found = std::lower_bound(
-      m_Index.begin(), m_Index.end(), key,
-      [](const TIndexRecord& record, std::string_view k) { return LangCompareKeys(record.Key, k) < 0; });
-  if (found == m_Index.end() || LangCompareKeys(found->Key, key) != 0) return {};
+      m_Index.begin(), m_Index.end(), folded,
+      [](const TIndexRecord& record, const std::u32string& k) { return record.Folded < k; });
+  if (found == m_Index.end() || found->Folded != folded) return {};
   const auto language = static_cast<size_t>(m_ActiveLanguage);
   if (language < 1 || language > found->Values.size()) return {};
   return found->Values[language - 1];
@@ -356,6 +374,7 @@ void TLanguageModule::RebuildIndex() {
   for (const std::string& line : lines) {
     TIndexRecord record;
     record.Key = Field(line, 0);
+    record.Folded = FoldKey(record.Key);
     record.Values.reserve(static_cast<size_t>(m_LanguageCount));
     for (int language = 1; language <= m_LanguageCount; ++language) {
       record.Values.push_back(Field(line, language));
@@ -364,7 +383,7 @@ void TLanguageModule::RebuildIndex() {
   }
   // Stable, so that of two entries with the same key the first one written is the one found.
   std::stable_sort(m_Index.begin(), m_Index.end(), [](const TIndexRecord& a, const TIndexRecord& b) {
-    return LangCompareKeys(a.Key, b.Key) < 0;
+    return a.Folded < b.Folded;
   });
 }
 

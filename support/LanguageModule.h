@@ -93,6 +93,7 @@ class TLanguageModule {
 
  private:
   struct TIndexRecord {
+    std::u32string Folded;  // the key folded as LangCompareKeys folds it: the sort and search key
     std::string Key;
     std::vector<std::string> Values;  // one per language, from language 1
   };
