@@ -61,6 +61,25 @@ const TLanguageModule& MainSizedModule() {
   return module;
 }
 
+void LookUpInTurn(benchmark::State& state, const TLanguageModule& module,
+                  const std::vector<std::string>& keys) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(module.GetText(keys[i]));
+    i = (i + 1) % keys.size();
+  }
+}
+
+void LoadEachTime(benchmark::State& state, std::string_view data) {
+  for (auto _ : state) {
+    TLanguageModule module("TFormWZ");
+    module.LoadTranslationData(data);
+    benchmark::DoNotOptimize(module);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["bytes"] = static_cast<double>(data.size());
+}
+
 void BM_GetTextHit(benchmark::State& state) {
   const TLanguageModule& module = MainSizedModule();
   std::vector<std::string> keys;
@@ -70,11 +89,7 @@ void BM_GetTextHit(benchmark::State& state) {
     if (i % 2) for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     keys.push_back(std::move(key));
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(module.GetText(keys[i]));
-    i = (i + 1) % keys.size();
-  }
+  LookUpInTurn(state, module, keys);
 }
 BENCHMARK(BM_GetTextHit);
 
@@ -82,23 +97,13 @@ void BM_GetTextMiss(benchmark::State& state) {
   const TLanguageModule& module = MainSizedModule();
   const std::vector<std::string> keys = {"Test_Item", "Statut_Item5", "PInfoAdapter_Nothing", "zzz",
                                          "__AppBF_Item4Error2", "Aaa"};
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(module.GetText(keys[i]));
-    i = (i + 1) % keys.size();
-  }
+  LookUpInTurn(state, module, keys);
 }
 BENCHMARK(BM_GetTextMiss);
 
 void BM_LoadMainWindowSizedData(benchmark::State& state) {
   const std::string data = MainSizedData();
-  for (auto _ : state) {
-    TLanguageModule module("TFormWZ");
-    module.LoadTranslationData(data);
-    benchmark::DoNotOptimize(module);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["bytes"] = static_cast<double>(data.size());
+  LoadEachTime(state, data);
 }
 BENCHMARK(BM_LoadMainWindowSizedData);
 
@@ -108,13 +113,7 @@ void BM_LoadBuiltInMainWindow(benchmark::State& state) {
     state.SkipWithError("the build holds no language data for TFormWZ");
     return;
   }
-  for (auto _ : state) {
-    TLanguageModule module("TFormWZ");
-    module.LoadTranslationData(data);
-    benchmark::DoNotOptimize(module);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["bytes"] = static_cast<double>(data.size());
+  LoadEachTime(state, data);
 }
 BENCHMARK(BM_LoadBuiltInMainWindow);
 
