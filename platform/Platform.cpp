@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/ShellFolders.h"
+
 namespace velnari {
 
 TPlatform MakeLinuxPlatform() {
@@ -8,6 +10,8 @@ TPlatform MakeLinuxPlatform() {
   platform.Registry = MakeFileRegistryStore(DefaultRegistryFolder());
   platform.OSVersion = ReadWindowsVersion();
   platform.Executable = ReadExecutableInfo();
+  platform.Instance = MakeLocalSocketInstance(*platform.Loop);
+  SeedShellFolders(*platform.Registry, ReadXdgShellFolders());
   return platform;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/RegistryStore.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemInfo.h"
 
 namespace velnari {
@@ -15,10 +16,13 @@ struct TPlatform {
   std::unique_ptr<TRegistryStore> Registry;
   TOSVersionInfo OSVersion;
   TExecutableInfo Executable;
+  // Declared after Loop, which it watches, so that it goes first.
+  std::unique_ptr<TSingleInstance> Instance;
 };
 
 // The real Linux services: a poll() loop on real time, the registry under DefaultRegistryFolder(),
-// the version record of ReadWindowsVersion() and this executable.
+// the version record of ReadWindowsVersion() and this executable, the single-instance channel
+// under DefaultInstanceFolder(); the registry's shell folders are seeded from the XDG folders.
 TPlatform MakeLinuxPlatform();
 
 }  // namespace velnari

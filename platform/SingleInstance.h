@@ -40,7 +40,7 @@ std::string DefaultInstanceFolder();
 // others can enter it): per title a lock file, held by the owner for its whole life, and a socket
 // that it listens on. A socket left behind by an owner that died does not block the next claim:
 // the lock died with it.
-std::unique_ptr<TSingleInstance> MakeLocalSocketInstance(TEventLoop& loop,
-                                                         std::string folder = DefaultInstanceFolder());
+std::unique_ptr<TSingleInstance> MakeLocalSocketInstance(
+    TEventLoop& loop, std::string folder = DefaultInstanceFolder());
 
 }  // namespace velnari

@@ -145,9 +145,10 @@ TInstanceClaim TLocalSocketInstance::Claim(const std::string& title) {
   owned->Title = title;
   owned->Key = LowerAscii(title);
   owned->SocketPath = SocketPath(title);
-  owned->LockFd = ::open(LockPath(title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const std::string lockPath = LockPath(title);
+  owned->LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (owned->LockFd < 0) {
-    Trace().SendError("Single instance - cannot open ", LockPath(title), ": ", std::strerror(errno));
+    Trace().SendError("Single instance - cannot open ", lockPath, ": ", std::strerror(errno));
     return TInstanceClaim::Failed;
   }
   // The lock is the claim: the kernel drops it when its holder ends, however it ends.
@@ -155,7 +156,7 @@ TInstanceClaim TLocalSocketInstance::Claim(const std::string& title) {
     const bool held = errno == EWOULDBLOCK;
     ::close(owned->LockFd);
     if (held) return TInstanceClaim::Other;
-    Trace().SendError("Single instance - cannot lock ", LockPath(title));
+    Trace().SendError("Single instance - cannot lock ", lockPath);
     return TInstanceClaim::Failed;
   }
   if (!Listen(*owned)) {
@@ -163,7 +164,8 @@ TInstanceClaim TLocalSocketInstance::Claim(const std::string& title) {
     return TInstanceClaim::Failed;
   }
   TOwned* raw = owned.get();
-  owned->Watch = m_Loop.WatchFd(owned->ListenFd, IoRead, [this, raw](unsigned) { AcceptAll(*raw); });
+  owned->Watch =
+      m_Loop.WatchFd(owned->ListenFd, IoRead, [this, raw](unsigned) { AcceptAll(*raw); });
   m_Owned.push_back(std::move(owned));
   return TInstanceClaim::First;
 }
