@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include "platform/ShellFolders.h"
+#include "platform/linux/LinuxIcmp.h"
+#include "platform/linux/LinuxIpHelper.h"
 
 namespace velnari {
 
@@ -12,6 +14,8 @@ TPlatform MakeLinuxPlatform() {
   platform.Executable = ReadExecutableInfo();
   platform.Instance = MakeLocalSocketInstance(*platform.Loop);
   SeedShellFolders(*platform.Registry, ReadXdgShellFolders());
+  platform.IpHelper = MakeLinuxIpHelper();
+  platform.Icmp = MakeLinuxIcmpService();
   return platform;
 }
 
