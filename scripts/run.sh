@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The program's main job: installs what the build needs, builds, and runs QRV_Velnari with the
+# arguments given to this script (for example -t for test mode). The exit status is the
+# program's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+velnari_install_deps
+
+cmake -S . -B build -G Ninja -DVELNARI_TESTS=OFF >/dev/null
+cmake --build build --target QRV_Velnari
+exec build/ui/QRV_Velnari "$@"
