@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-velnari_install_deps
+velnari_install_deps >&2
 
-cmake -S . -B build -G Ninja -DVELNARI_TESTS=OFF >/dev/null
-cmake --build build --target QRV_Velnari
+# The build's own messages go to standard error, so that standard output is the program's.
+cmake -S . -B build -G Ninja >&2
+cmake --build build --target QRV_Velnari >&2
 exec build/ui/QRV_Velnari "$@"
