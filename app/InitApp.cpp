@@ -1,20 +1,11 @@
 #include "app/InitApp.h"
 
-#include <filesystem>
-
 #include "data/BuiltInData.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
 
 namespace {
-
-// Only a regular file is offered to the readers: a folder or a pipe of that name is no
-// replacement file, and reading a pipe could block the start-up for good.
-bool IsFile(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
-}
 
 void TraceModeFlags(const TAppData& data) {
   TTraceLog& trace = Trace();
@@ -69,36 +60,32 @@ void Set9xFlags(const TOSVersionInfo& version, TAppData& data) {
 }
 
 // Finds the replacement file next to the executable and loads it through the dispatcher. The
-// ".sib" (binary) form wins over the ".sil" (text) form.
-TLangReplacement LoadReplacementFile(TLanguageDispatcher& dispatcher, const std::string& exePath) {
-  TLangReplacement result;
+// ".sib" (binary) form wins over the ".sil" (text) form. A file the dispatcher rejects leaves the
+// modules as they were; the dispatcher traces why.
+TInitLanguageResult LoadReplacementFile(TLanguageDispatcher& dispatcher, const std::string& exePath) {
+  TInitLanguageResult result;
   if (exePath.empty()) {
     // Without the executable's path the candidates would be ".sib" and ".sil" in whatever folder
     // the program was started from: look nowhere rather than there.
     Trace().SendWarning("External Sib or Sil File not Found : ", "(executable path unknown)");
     return result;
   }
-  const std::string sib = SiblingFilePath(exePath, ".sib");
-  const std::string sil = SiblingFilePath(exePath, ".sil");
-  if (IsFile(sib)) {
-    Trace().SendNote("Load Sib From = ", sib);
-    result.Path = sib;
-  } else if (IsFile(sil)) {
-    Trace().SendNote("Load Sil From = ", sil);
-    result.Path = sil;
-  } else {
-    Trace().SendWarning("External Sib or Sil File not Found : ", sil);
-    result.Path = sil;
+  const TLangReplacementSearch search = FindLangReplacementFile(exePath);
+  if (search.Found.empty()) {
+    Trace().SendWarning("External Sib or Sil File not Found : ", search.SilPath);
+    result.Path = search.SilPath;
     return result;
   }
   result.Found = true;
-  Trace().SendNote("Loading SIB/SIL : ", result.Path);
-  if (dispatcher.LoadFromFile(result.Path, &result.Error)) {
-    dispatcher.SetFileName(result.Path);
-    result.Loaded = true;
+  result.Path = search.Found;
+  if (search.Found == search.SibPath) {
+    Trace().SendNote("Load Sib From = ", search.SibPath);
   } else {
-    Trace().SendError("SIB/SIL Not Loaded, built-in texts kept : ", result.Path, " : ", result.Error);
+    Trace().SendNote("Load Sil From = ", search.SilPath);
   }
+  Trace().SendNote("Loading SIB/SIL : ", result.Path);
+  result.Loaded = dispatcher.LoadFromFile(result.Path, &result.Error);
+  if (result.Loaded) dispatcher.SetFileName(result.Path);
   return result;
 }
 
@@ -152,23 +139,23 @@ void StartMode(const std::vector<std::string>& params) {
   Trace().SendBoolean("Test Mode", data.TestMode);
 }
 
-TLangReplacement InitLanguage(TLanguageDispatcher& dispatcher, const std::string& exePath) {
+TInitLanguageResult InitLanguage(TLanguageDispatcher& dispatcher, const std::string& exePath) {
   TTraceMethod method("InitApp - InitLanguage");
   TLanguageModule& module = LangModule();
   module.LoadTranslationData(BuiltInTranslationData("TFormWZ"));
   dispatcher.Link(module);
-  TLangReplacement result = LoadReplacementFile(dispatcher, exePath);
+  TInitLanguageResult result = LoadReplacementFile(dispatcher, exePath);
   dispatcher.SetActiveLanguage(1);
   Trace().SendWarning("Test = ", module.GetText("Test_Item"));
   return result;
 }
 
-TLangReplacement InitLanguage_Error(TLanguageModule& supportModule, const std::string& exePath) {
+TInitLanguageResult InitLanguage_Error(TLanguageModule& supportModule, const std::string& exePath) {
   TTraceMethod method("InitApp - InitLanguage_Error");
   supportModule.LoadTranslationData(BuiltInTranslationData("TFormSupport"));
   TLanguageDispatcher dispatcher;
   dispatcher.Link(supportModule);
-  TLangReplacement result = LoadReplacementFile(dispatcher, exePath);
+  TInitLanguageResult result = LoadReplacementFile(dispatcher, exePath);
   dispatcher.SetActiveLanguage(1);
   dispatcher.Unlink(supportModule);
   return result;

@@ -28,7 +28,7 @@ void StartMode(const std::vector<std::string>& params);
 void ActivateTracer();
 
 // What became of the replacement language file next to the executable.
-struct TLangReplacement {
+struct TInitLanguageResult {
   std::string Path;    // the file found (".sib" before ".sil"), else the ".sil" path tried last
   bool Found = false;
   bool Loaded = false;
@@ -39,11 +39,11 @@ struct TLangReplacement {
 // next to the executable, if any, through `dispatcher` (to which LangModule() is linked here),
 // and activates language 1. A replacement file that cannot be loaded leaves the built-in data in
 // force; the trace says why.
-TLangReplacement InitLanguage(TLanguageDispatcher& dispatcher, const std::string& exePath);
+TInitLanguageResult InitLanguage(TLanguageDispatcher& dispatcher, const std::string& exePath);
 
 // The same for the support window's own module, used when the wizard refuses the system and no
 // wizard window (and so no dispatcher) exists.
-TLangReplacement InitLanguage_Error(TLanguageModule& supportModule, const std::string& exePath);
+TInitLanguageResult InitLanguage_Error(TLanguageModule& supportModule, const std::string& exePath);
 
 // The support window's texts for the refused system: its caption and its HTML message.
 struct TBadOSMessage {

@@ -144,13 +144,13 @@ std::string DescribeVersion(const TOSVersionInfo& version) {
                                                    : 0xFFFFu));
 }
 
-std::string DescribeReplacement(const TLangReplacement& replacement) {
+std::string DescribeReplacement(const TInitLanguageResult& replacement) {
   if (replacement.Loaded) return "replacement file " + replacement.Path + " loaded";
   if (replacement.Found) {
     return "built-in (replacement file " + replacement.Path + " rejected: " + replacement.Error + ")";
   }
   if (replacement.Path.empty()) return "built-in (executable path unknown, no replacement file looked for)";
-  return "built-in (no replacement file; " + replacement.Path + " and its .sib twin not found)";
+  return "built-in (no .sib or .sil replacement file; last looked for " + replacement.Path + ")";
 }
 
 // Where the process-wide trace writes, as the default sink chooses it.
@@ -190,7 +190,7 @@ int RunStartupWithoutWindows(const TPlatform& platform, const std::vector<std::s
 
   // The steps of the wizard window's creation that need no window.
   TLanguageDispatcher dispatcher;
-  const TLangReplacement replacement = InitLanguage(dispatcher, platform.Executable.Path);
+  const TInitLanguageResult replacement = InitLanguage(dispatcher, platform.Executable.Path);
   ActivateTracer();
   StartMode(params);
 

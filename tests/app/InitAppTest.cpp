@@ -14,6 +14,7 @@
 #include "app/main_h.h"
 #include "tests/common/TestKit.h"
 #include "data/BuiltInData.h"
+#include "support/LangReplacementFile.h"
 #include "support/LanguageModule.h"
 #include "support/TraceLog.h"
 
@@ -286,7 +287,7 @@ class InitLanguageTest : public StartupTest {
 };
 
 TEST_F(InitLanguageTest, WithoutReplacementFileTheBuiltInDataIsInForce) {
-  const TLangReplacement result = InitLanguage(m_Dispatcher, ExePath());
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, ExePath());
   EXPECT_FALSE(result.Found);
   EXPECT_FALSE(result.Loaded);
   EXPECT_EQ(result.Path, Sil());
@@ -302,7 +303,7 @@ TEST_F(InitLanguageTest, WithoutReplacementFileTheBuiltInDataIsInForce) {
 TEST_F(InitLanguageTest, ABadSibFileWinsOverTheSilFileAndLeavesTheBuiltInData) {
   test::WriteFile(Sib(), std::string("not a language file\0\x01\x02", 24));
   test::WriteFile(Sil(), "[stStrings]\r\nProductName=Autre produit\r\n");
-  const TLangReplacement result = InitLanguage(m_Dispatcher, ExePath());
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, ExePath());
   EXPECT_TRUE(result.Found);
   EXPECT_FALSE(result.Loaded);
   EXPECT_EQ(result.Path, Sib());
@@ -315,15 +316,41 @@ TEST_F(InitLanguageTest, ABadSibFileWinsOverTheSilFileAndLeavesTheBuiltInData) {
   EXPECT_EQ(Sink().Texts(TTraceKind::Error).size(), 1u);
 }
 
+TEST_F(InitLanguageTest, ASilFileReplacesTheBuiltInEntries) {
+  test::WriteFile(Sil(), "[TFormWZ.stStrings]\r\nProductName=Autre produit\r\nTest_Item=essai\r\n");
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, ExePath());
+  EXPECT_TRUE(result.Loaded) << result.Error;
+  EXPECT_EQ(result.Path, Sil());
+  EXPECT_EQ(m_Dispatcher.FileName(), Sil());
+  EXPECT_EQ(m_Lang.GetText("ProductName"), "Autre produit");
+  // Entries the file does not name keep their built-in values.
+  EXPECT_EQ(m_Lang.GetText("Button_Next"), "Suivant");
+  EXPECT_TRUE(Sink().Has(TTraceKind::Note, "Load Sil From = " + Sil()));
+  EXPECT_TRUE(Sink().Has(TTraceKind::Warning, "Test = essai"));
+}
+
+TEST_F(InitLanguageTest, AGoodSibFileIsTakenBeforeTheSilFile) {
+  TLangReplacement replacement;
+  replacement.Groups.push_back({"TFormWZ", TLangSection::stStrings, {{"ProductName", "Depuis le sib"}}});
+  std::string bytes, error;
+  ASSERT_TRUE(WriteLangReplacementBinary(replacement, bytes, error)) << error;
+  test::WriteFile(Sib(), bytes);
+  test::WriteFile(Sil(), "[TFormWZ.stStrings]\r\nProductName=Depuis le sil\r\n");
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, ExePath());
+  EXPECT_TRUE(result.Loaded) << result.Error;
+  EXPECT_EQ(m_Dispatcher.FileName(), Sib());
+  EXPECT_EQ(m_Lang.GetText("ProductName"), "Depuis le sib");
+}
+
 TEST_F(InitLanguageTest, AFolderNamedLikeTheSibFileIsPassedOver) {
   std::filesystem::create_directory(Sib());
-  const TLangReplacement result = InitLanguage(m_Dispatcher, ExePath());
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, ExePath());
   EXPECT_FALSE(result.Found);
   EXPECT_EQ(result.Path, Sil());
 }
 
 TEST_F(InitLanguageTest, AnUnknownExecutablePathLooksForNoFile) {
-  const TLangReplacement result = InitLanguage(m_Dispatcher, "");
+  const TInitLanguageResult result = InitLanguage(m_Dispatcher, "");
   EXPECT_FALSE(result.Found);
   EXPECT_EQ(result.Path, "");
   EXPECT_EQ(m_Lang.GetText("ProductName"), "Velnari - Assistant de configuration");
@@ -331,7 +358,7 @@ TEST_F(InitLanguageTest, AnUnknownExecutablePathLooksForNoFile) {
 
 TEST_F(InitLanguageTest, TheSupportWindowModuleGetsItsOwnData) {
   TLanguageModule support("TFormSupport");
-  const TLangReplacement result = InitLanguage_Error(support, ExePath());
+  const TInitLanguageResult result = InitLanguage_Error(support, ExePath());
   EXPECT_FALSE(result.Found);
   EXPECT_EQ(support.GetText("Form_Error_title"), "Erreur : Système d'exploitation non supporté");
   // The wizard window's module is left alone.
