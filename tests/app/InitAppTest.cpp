@@ -59,15 +59,10 @@ struct TOSCase {
 };
 
 TOSVersionInfo Named(const char* name) { return *WindowsVersionNamed(name); }
-TOSVersionInfo Record(std::uint32_t platform, std::uint32_t major, std::uint32_t minor,
-                      std::uint32_t build, std::string csd = {}) {
-  TOSVersionInfo info;
-  info.PlatformId = platform;
-  info.MajorVersion = major;
-  info.MinorVersion = minor;
-  info.BuildNumber = build;
-  info.CSDVersion = std::move(csd);
-  return info;
+TOSVersionInfo Version(std::uint32_t platform, std::uint32_t major, std::uint32_t minor,
+                       std::uint32_t build, const char* csd = "") {
+  return {.MajorVersion = major, .MinorVersion = minor, .BuildNumber = build,
+          .PlatformId = platform, .CSDVersion = csd};
 }
 
 using F = TAppData;
@@ -81,18 +76,18 @@ TEST_F(StartupTest, GetOSSetsExactlyTheFlagsOfEachFamily) {
   const std::vector<TOSCase> cases = {
       {"95", Named("95"), {&F::Mode95}, true},
       {"95 OSR2 (B)", Named("95osr2"), {&F::Mode95R2}, true},
-      {"95 OSR2 (C)", Record(W9x, 4, 0, 0x04000457, " C"), {&F::Mode95R2}, true},
-      {"95 with a short service-pack text", Record(W9x, 4, 0, 0x040003B6, "B"), {&F::Mode95}, true},
+      {"95 OSR2 (C)", Version(W9x, 4, 0, 0x04000457, " C"), {&F::Mode95R2}, true},
+      {"95 with a short service-pack text", Version(W9x, 4, 0, 0x040003B6, "B"), {&F::Mode95}, true},
       {"98", Named("98"), {&F::Mode98}, false},
       {"98 SE", Named("98se"), {&F::Mode98SE}, false},
       {"Me", Named("me"), {&F::ModeMe}, false},
       {"NT4", Named("nt4"), {&F::ModeNT, &F::ModeNT4}, true},
-      {"NT 3.51", Record(NT, 3, 51, 1057), {&F::ModeNT, &F::ModeNT4}, true},
+      {"NT 3.51", Version(NT, 3, 51, 1057), {&F::ModeNT, &F::ModeNT4}, true},
       {"2000", Named("2000"), {&F::ModeNT, &F::Mode2000}, false},
       {"XP", Named("xp"), {&F::ModeNT, &F::ModeXP}, false},
-      {"NT 5.2", Record(NT, 5, 2, 3790), {&F::ModeNT, &F::ModeXP}, false},
-      {"NT 6.0 counts as XP, not 2000", Record(NT, 6, 0, 6002), {&F::ModeNT, &F::ModeXP}, false},
-      {"NT 10.0", Record(NT, 10, 0, 19045), {&F::ModeNT, &F::ModeXP}, false},
+      {"NT 5.2", Version(NT, 5, 2, 3790), {&F::ModeNT, &F::ModeXP}, false},
+      {"NT 6.0 counts as XP, not 2000", Version(NT, 6, 0, 6002), {&F::ModeNT, &F::ModeXP}, false},
+      {"NT 10.0", Version(NT, 10, 0, 19045), {&F::ModeNT, &F::ModeXP}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
