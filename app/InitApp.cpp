@@ -146,7 +146,9 @@ TInitLanguageResult InitLanguage(TLanguageDispatcher& dispatcher, const std::str
   dispatcher.Link(module);
   TInitLanguageResult result = LoadReplacementFile(dispatcher, exePath);
   dispatcher.SetActiveLanguage(1);
-  Trace().SendWarning("Test = ", module.GetText("Test_Item"));
+  // The shipped data holds "TestItem", not "Test_Item": the line shows whether a replacement file
+  // added the probe key.
+  Trace().SendWarning("Test = ", module.GetText("Test_Item"));  // lang:optional
   return result;
 }
 
