@@ -1,0 +1,755 @@
+#include "robot/U_Scenar_TelnetFTP.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/SystemInfo.h"
+#include "robot/ScenarText.h"
+#include "robot/TagInterpreter.h"
+#include "support/LanguageModule.h"
+#include "support/MemIni_Talise.h"
+
+namespace velnari {
+
+namespace {
+
+constexpr std::string_view General = "General";
+constexpr std::string_view CmdNotFound = "errorcmdnotfound";
+constexpr int BlocKeyCount = 151;  // bloc0 .. bloc150
+
+// The pieces of a scenario text shown in an HTML label, made harmless.
+std::string HtmlEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      default: out.push_back(c); break;
+    }
+  }
+  return out;
+}
+
+// A dictionary value may hold line ends (a saved router answer, a pasted password): typed into
+// the router they would end the command early and run the rest as a command of its own. Scenario
+// lines cannot hold them, so every CR, LF and NUL of a command comes from a value and goes.
+std::string WithoutLineBreaks(std::string_view cmd) {
+  std::string out;
+  out.reserve(cmd.size());
+  for (char c : cmd) {
+    if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Marks an extern handler running for as long as it is on the stack, whichever way it leaves.
+class TTelnetScenar::TExternCall {
+ public:
+  explicit TExternCall(TTelnetScenar& robot) : m_Robot(robot) { m_Robot.m_ExternBusy = m_Robot.m_Sending = true; }
+  ~TExternCall() { m_Robot.m_ExternBusy = m_Robot.m_Sending = false; }
+  TExternCall(const TExternCall&) = delete;
+  TExternCall& operator=(const TExternCall&) = delete;
+
+ private:
+  TTelnetScenar& m_Robot;
+};
+
+std::string StatutName(int statut) {
+  switch (statut) {
+    case statut_Created: return "statut_Created";
+    case statut_Connectingtelnet: return "statut_Connectingtelnet";
+    case statut_waitingfirstprompt: return "statut_waitingfirstprompt";
+    case statut_progess: return "statut_progess";
+    case statut_waitingprompt: return "statut_waitingprompt";
+    case statut_NormalTerminaison: return "statut_NormalTerminaison";
+    case statut_wrongaction: return "statut_wrongaction";
+    case statut_anormalTerminaison: return "statut_anormalTerminaison";
+    case statut_Interupted: return "statut_Interupted";
+    case statut_TestingConnection: return "statut_TestingConnection";
+    case statut_TestingConnection_ConnectOk: return "statut_TestingConnection_ConnectOk";
+    case statut_TestingConnection_CannotConnect: return "statut_TestingConnection_CannotConnect";
+    default: return std::to_string(statut);
+  }
+}
+
+std::string ScenarioFilePath(const std::string& executablePath) { return SiblingFilePath(executablePath, ".ini"); }
+
+std::optional<std::string> LoadScenarioFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return Cp1252ToUtf8(bytes.str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+TTelnetScenar::TTelnetScenar(TEventLoop& loop, TTnCnxFactory factory)
+    : m_Loop(loop), m_Factory(std::move(factory)), m_Timer(loop) {
+  if (!m_Factory) {
+    m_Factory = [](TEventLoop& l) { return std::make_unique<TTnCnx>(l); };
+  }
+  TelnetConnection();
+  m_Timer.SetInterval(TLoopDuration(1000));
+  m_Timer.OnTimer = [this] { TimerTick(); };
+  m_Timer.SetEnabled(true);
+}
+
+TTelnetScenar::~TTelnetScenar() {
+  Stop();
+  if (m_Cnx) m_Cnx->Close();
+}
+
+void TTelnetScenar::SetCodeSiteSpeak(bool speak) {
+  m_Say.SetSpeak(speak);
+  m_Dico.SetSpeak(speak);
+}
+
+TTnCnx& TTelnetScenar::TelnetConnection() {
+  if (!m_Cnx) {
+    m_Cnx = m_Factory(m_Loop);
+    BindConnection(*m_Cnx);
+  }
+  return *m_Cnx;
+}
+
+void TTelnetScenar::FreeTelnetConnection() {
+  if (!m_Cnx) return;
+  UnbindConnection();
+  m_Cnx->Close();
+  m_Cnx.reset();
+}
+
+void TTelnetScenar::BindConnection(TTnCnx& cnx) {
+  cnx.OnSessionConnected = [this](TTnCnx& sender, int error) { SessionConnected(sender, error); };
+  cnx.OnSessionClosed = [this](TTnCnx& sender, int error) { SessionClosed(sender, error); };
+  cnx.OnDataAvailable = [this](TTnCnx& sender, const char* buffer, int length) {
+    DataAvailable(sender, buffer, length);
+  };
+}
+
+void TTelnetScenar::UnbindConnection() {
+  if (!m_Cnx) return;
+  m_Cnx->OnSessionConnected = nullptr;
+  m_Cnx->OnSessionClosed = nullptr;
+  m_Cnx->OnDataAvailable = nullptr;
+}
+
+void TTelnetScenar::ClearAnswers() {
+  m_TelnetBuffer.clear();
+  m_FtpBuffer.clear();
+  m_ExternBuffer.clear();
+  m_LastAnswer.clear();
+  m_AllScript.clear();
+}
+
+void TTelnetScenar::Stop() {
+  const auto scope = m_Say.Scope("TTelnetScenar - Stop");
+  m_Say.Msg("TTelnetScenar - Stop Evenement...");
+  m_Prompts.clear();
+  m_Say.Msg("AllScript = ", m_AllScript);
+  UnbindConnection();
+  m_Timer.OnTimer = nullptr;
+  m_Timer.SetEnabled(false);
+  // An extern handler that is still running is below us on the stack (there is one thread), so
+  // waiting here for it to return would never end. The run is marked interrupted instead, and
+  // the handler's answer is ignored when it comes.
+  if (m_ExternBusy) m_Say.Warning("Stop pendant une action externe : sa reponse sera ignoree");
+  if (m_Statut < statut_NormalTerminaison || m_Statut >= 8) m_Statut = statut_Interupted;
+  // Socket notifications already on their way are let through, to nobody.
+  const TLoopTime until = m_Loop.Now() + TLoopDuration(100);
+  ProcessEventsUntil(m_Loop, [this, until] { return m_Loop.Now() >= until; }, TLoopDuration(100));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting a run
+
+void TTelnetScenar::InitScenar(const std::string& host, const std::string& scenarioText) {
+  const auto scope = m_Say.Scope("TTelnetScenar - InitScenar");
+  if (m_Statut != statut_Created) {
+    m_Say.Warning("La conection a déjà été initialisé. Detruiser le composant et recréer le si vous voulez "
+                  "recomencer le scenario !");
+    return;
+  }
+  m_Statut = statut_Connectingtelnet;
+  m_AnswerType = TChannel::Telnet;
+  m_IndiceAction = 0;
+  m_ProgressMax = 100;
+  m_InProgress = 0;
+  m_BlocInProgress = 0;
+  m_ErrorMsg.clear();
+  m_TelnetBuffer.clear();
+  m_FtpBuffer.clear();
+  m_ExternBuffer.clear();
+  m_LastAnswer.clear();
+  m_LastCommandType = TChannel::Telnet;
+  m_Host = host;
+  m_Prompts.clear();
+  m_ExitRaised = false;
+  m_Fault.reset();
+
+  m_Say.Msg("Txt du ini  : ", scenarioText);
+  LoadScenario(scenarioText);
+  UpdateInfo(std::string(General));
+  if (m_Fault) {
+    EndOnScenarioFault();
+    return;
+  }
+  Notify(OnChangeProgess);
+  m_Say.Msg(m_FtpBinary ? "Ftp est mis en mode binary" : "Ftp est mis en mode ascii");
+  m_Say.Msg("Max timer ", m_MaxTimer, " s");
+  m_Say.Msg("Defaut maxprogession : ", m_ProgressMax);
+  m_Say.Msg("Bloc en cours : ", m_BlocInProgress);
+  Notify(OnChangeProgess);
+
+  TTnCnx& cnx = TelnetConnection();
+  cnx.SetHost(m_Host);
+  cnx.Connect();
+}
+
+void TTelnetScenar::InitScenarFromFile(const std::string& host) {
+  if (m_ExecutablePath.empty()) m_ExecutablePath = ReadExecutableInfo().Path;
+  InitScenarFromFile(host, ScenarioFilePath(m_ExecutablePath));
+}
+
+void TTelnetScenar::InitScenarFromFile(const std::string& host, const std::string& path) {
+  const auto scope = m_Say.Scope("TTelnetScenar - InitScenarFromFile");
+  m_Say.Msg("Ini Load by inifilename :", path);
+  std::optional<std::string> text = LoadScenarioFile(path);
+  if (!text) {
+    // Played as an empty scenario: the first answer finds no action and the run ends as
+    // undefined, which the owner reports as a badly made scenario.
+    m_Say.Error("Fichier ini illisible : ", path);
+    text.emplace();
+  }
+  InitScenar(host, *text);
+}
+
+void TTelnetScenar::LoadScenario(const std::string& text) { m_Ini = std::make_unique<TMemIni_Talise>(text); }
+
+// ---------------------------------------------------------------------------------------------
+// Connection events
+
+void TTelnetScenar::SessionConnected(TTnCnx& /*sender*/, int error) {
+  const auto scope = m_Say.Scope("TTelnetScenar - SessionConnected");
+  m_Say.Msg("Error = ", error);
+  if (m_Statut < statut_TestingConnection) AppendScriptFrame("= Telnet : Open connection with : " + m_Host);
+  Notify(OnChangeProgess);
+  if (m_Statut == statut_TestingConnection) {
+    m_Statut = statut_TestingConnection_ConnectOk;
+  } else if (m_Statut == statut_Connectingtelnet) {
+    m_Statut = statut_waitingfirstprompt;
+  }
+}
+
+void TTelnetScenar::SessionClosed(TTnCnx& /*sender*/, int error) {
+  const auto scope = m_Say.Scope("TTelnetScenar - SessionClosed");
+  m_Say.Msg("Error = ", error);
+  if (m_Statut < statut_TestingConnection) AppendScriptFrame("= Telnet : Close connection with : " + m_Host);
+  Notify(OnChangeProgess);
+  if (m_Statut == statut_TestingConnection || m_Statut == statut_TestingConnection_ConnectOk) {
+    m_Statut = statut_TestingConnection_CannotConnect;
+  }
+  if (m_Statut == statut_Connectingtelnet || m_Statut == statut_waitingfirstprompt) {
+    m_Say.Msg("Conection Telnet Interompu avant le debut de la progession");
+    m_TelnetBuffer = TimerExpiredAnswer;
+    m_LastAnswer = TimerExpiredAnswer;
+    PromptDetected();
+  }
+}
+
+void TTelnetScenar::DataAvailable(TTnCnx& /*sender*/, const char* buffer, int length) {
+  const auto scope = m_Say.Scope("TTelnetScenar - DataAvailable");
+  // The block is taken whole: a NUL inside it (Telnet's CR NUL) must not hide the rest, which
+  // may hold the prompt.
+  std::string data;
+  data.reserve(static_cast<std::size_t>(std::max(length, 0)));
+  for (int i = 0; i < length; ++i) {
+    if (buffer[i] != '\0') data.push_back(buffer[i]);
+  }
+  AppendAnswer(m_TelnetBuffer, data);
+  m_Say.Msg("Telnet, Response Detected : '", data, "' ");
+  m_Say.Msg("Telnet, Responses : '", m_TelnetBuffer, "' ");
+  EvaluateTelnetBuffer();
+}
+
+void TTelnetScenar::EvaluateTelnetBuffer() {
+  bool complete = false;
+  if (m_LastCommandType == TChannel::Telnet && !m_Sending) {
+    complete = Find(m_TelnetBuffer) != -1;
+    if (!complete) m_Say.Msg("prompt NOT detected");
+    m_AnswerType = TChannel::Telnet;
+  } else {
+    m_Say.Msg("INEXPECTED Telnet Reponse : last commande was not telnet one !.... Or .... Telnet response "
+              "receive too fast");
+  }
+  if (!complete) return;
+  if (m_Statut < statut_NormalTerminaison) m_Statut = statut_progess;
+  PromptDetected();
+}
+
+void TTelnetScenar::TimerTick() {
+  if (m_Statut != statut_Connectingtelnet && m_Statut != statut_waitingfirstprompt &&
+      m_Statut != statut_waitingprompt) {
+    return;
+  }
+  const auto scope = m_Say.Scope("TTelnetScenar - TimerTick");
+  ++m_ExpirationCount;
+  m_Say.Msg("Timer ExpirationCount = ", m_ExpirationCount, " statut = ", StatutName(m_Statut));
+  if (m_ExpirationCount != m_MaxTimer) return;
+  const bool ownBuffer = m_LastCommandType == TChannel::Ftp || m_LastCommandType == TChannel::Telnet;
+  BufferOf(ownBuffer ? m_LastCommandType : TChannel::Extern) = TimerExpiredAnswer;
+  PromptDetected();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers and steps
+
+void TTelnetScenar::PromptDetected() {
+  const auto scope = m_Say.Scope("TTelnetScenar - PromptDetected");
+  if (m_Statut >= statut_NormalTerminaison && !SameText(m_LastAnswer, TimerExpiredAnswer)) {
+    m_Say.Msg("Reponse apres la fin du scenario ignoree, statut = ", StatutName(m_Statut));
+    return;
+  }
+  m_ExpirationCount = 0;
+  if (m_Statut <= statut_waitingprompt) m_Statut = statut_progess;
+  // Past its end a run takes no answer at all: going on would raise its end events again.
+  if (m_Statut >= statut_NormalTerminaison) {
+    m_Say.Msg("Telnet : error statut = ", StatutName(m_Statut), " but prompt detected ! =>exit");
+    return;
+  }
+  ManageLastReponse(SectionOf(m_IndiceAction));
+  if (m_Fault) {
+    EndOnScenarioFault();
+    return;
+  }
+  m_Say.Msg("Telnet : Next action in section ", m_IndiceAction);
+  if (m_IndiceAction == -1) {
+    EndWithoutAction("Anormal quit... Undefined Action");
+    return;
+  }
+  DoNextCommande();
+  if (m_ExitRaised) return;
+  if (SameText(Read(ActionSection(m_IndiceAction), "NormalTerminaison", "False"), "True")) EndNormally();
+}
+
+void TTelnetScenar::ManageLastReponse(const std::string& section) {
+  if (m_Statut >= statut_NormalTerminaison) return;
+  const auto scope = m_Say.Scope("TTelnetScenar - ManageLastReponse");
+  Notify(OnChangeProgess);
+  const std::string type = Read(section, "type", "Telnet");
+  if (SameText(type, "FTP")) {
+    m_AnswerType = TChannel::Ftp;
+  } else if (SameText(type, "Extern")) {
+    m_AnswerType = TChannel::Extern;
+  } else {
+    m_AnswerType = TChannel::Telnet;
+  }
+  std::string& buffer = BufferOf(m_AnswerType);
+  m_LastAnswer = std::move(buffer);
+  buffer.clear();
+
+  const int k = Find(m_LastAnswer) + 1;
+  const std::string prompt = "prompt" + std::to_string(k);
+  if (Has(section, prompt + "_SaveAs")) Dico_InsertOrModif(Read(section, prompt + "_SaveAs", ""), m_LastAnswer);
+
+  const int leaving = m_IndiceAction;
+  m_IndiceAction = ReadAction(section, prompt + "_action", leaving);
+  if (m_IndiceAction == -1 && SameText(m_LastAnswer, TimerExpiredAnswer)) {
+    m_Say.Msg("No action found for Timer Expired => search for default action when Timer Expired");
+    m_IndiceAction = m_DefaultActionWhenTimerExpired;
+  }
+  if (m_IndiceAction == -1) {
+    m_Say.Msg("No action found => search for default action");
+    m_IndiceAction = ReadAction(section, "defaultaction", leaving);
+  }
+  if (m_Fault) return;
+
+  const std::string next = ActionSection(m_IndiceAction);
+  if (m_IndiceAction != -1 && Read(next, "cmd", std::string(CmdNotFound)) == CmdNotFound &&
+      !SameText(Read(next, "type", "Telnet"), "Error")) {
+    m_Say.Warning("Numero d'action ", m_IndiceAction, " incorecte");
+    if (m_ServingTelnetTest) {
+      m_Statut = statut_anormalTerminaison;
+      RaiseExitEvents(OnAnormalExit);
+    }
+  }
+  AppendScript(m_LastAnswer);
+  Notify(OnChangeProgess);
+}
+
+void TTelnetScenar::DoNextCommande() {
+  if (m_Statut >= statut_NormalTerminaison) return;
+  const auto scope = m_Say.Scope("TTelnetScenar - DoNextCommande");
+  const std::string cmd = UpdateInfo(ActionSection(m_IndiceAction));
+  if (m_Fault) {
+    EndOnScenarioFault();
+    return;
+  }
+  // An input dialog may have run the loop, and the run may have been stopped meanwhile.
+  if (m_Statut >= statut_wrongaction) return;
+  m_Say.Msg("Action Info : ", m_InfoCmd);
+  const std::string type = Read(ActionSection(m_IndiceAction), "type", "Telnet");
+  void (TTelnetScenar::*executor)(const std::string&) = nullptr;
+  if (SameText(type, "ftp")) {
+    AppendScript("\r\nCmd FTP : " + cmd + "\r\n");
+    if (m_InfoCmd.empty()) m_InfoCmd = "FTP : " + cmd;
+    executor = &TTelnetScenar::ExecuteCommandeFtp;
+  } else if (SameText(type, "error")) {
+    EndOnErrorStep();
+  } else if (SameText(type, "extern")) {
+    AppendScript("\r\nCmd Extern : " + cmd + "\r\n");
+    if (m_InfoCmd.empty()) m_InfoCmd = "Extern : " + cmd;
+    executor = &TTelnetScenar::ExecuteCommandeExterne;
+  } else {
+    AppendScript("\r\nCmd Telnet : " + cmd + "\r\n");
+    if (m_InfoCmd.empty()) m_InfoCmd = "Telnet : " + cmd;
+    executor = &TTelnetScenar::ExecuteCommandeTelnet;
+  }
+  Notify(OnChangeProgess);
+  if (executor) (this->*executor)(cmd);
+}
+
+std::string TTelnetScenar::UpdateInfo(const std::string& section) {
+  const auto scope = m_Say.Scope("TTelnetScenar - UpdateInfo");
+  m_Say.Msg("Section : ", section);
+  LoadBlocCaptions(section);
+  m_InfoCmd = interpret_commande(Read(section, "infocmd", ""));
+  m_ProgressMax = ReadInteger(section, "progessmax", m_ProgressMax);
+  m_BlocInProgress = ReadCounter(section, "bloc", m_BlocInProgress);
+  m_InProgress = ReadCounter(section, "inprogress", m_InProgress);
+  // A faulty scenario types nothing more and asks the user nothing more.
+  if (m_Fault) return std::string(CmdNotFound);
+
+  std::string cmd = interpret_commande(Read(section, "cmd", std::string(CmdNotFound)));
+  if (Has(section, "cmd_SaveAs")) Dico_InsertOrModif(Read(section, "cmd_SaveAs", ""), cmd);
+  m_ErrorMsg = interpret_commande(Read(section, "ErrorMsg", m_ErrorMsg));
+
+  if (section == General) {
+    m_FtpBinary = SameText(Read(section, "ftpmode", "binary"), "binary");
+    const int timerMax = ReadInteger(section, "TimerMax", 60);
+    if (timerMax < 0) {
+      NoteScenarioFault(section, "TimerMax");
+    } else {
+      m_MaxTimer = static_cast<std::uint32_t>(timerMax);
+    }
+    m_DefaultActionWhenTimerExpired = ReadInteger(section, "DefaultActionWhenTimerExpired", -1);
+  } else if (SameText(Read(section, "NormalTerminaison", m_Statut == statut_NormalTerminaison ? "True" : "Felse"),
+                      "True")) {
+    m_Statut = statut_NormalTerminaison;
+  }
+  UpdatePromptList(section);
+  Notify(OnChangeProgess);
+  return cmd;
+}
+
+// A section that names a bloc caption (re)loads General's caption of that number into the
+// dictionary, where the owner reads it.
+void TTelnetScenar::LoadBlocCaptions(const std::string& section) {
+  for (int i = 0; i < BlocKeyCount; ++i) {
+    const std::string key = "bloc" + std::to_string(i);
+    if (Has(section, key)) Dico_InsertOrModif(key, interpret_commande(Read(std::string(General), key, "@@@Erreur@@@")));
+  }
+}
+
+void TTelnetScenar::UpdatePromptList(const std::string& section) {
+  const auto scope = m_Say.Scope("TTelnetScenar - UpdatePromptList");
+  m_Prompts.clear();
+  for (int n = 1; Has(section, "prompt" + std::to_string(n)); ++n) {
+    m_Prompts.push_back(Read(section, "prompt" + std::to_string(n), "@@@error@@@"));
+  }
+  const std::string general(General);
+  for (int k = 1; Has(general, "AlwaysPrompt" + std::to_string(k)); ++k) {
+    const std::string always = "AlwaysPrompt" + std::to_string(k);
+    const std::string value = Read(general, always, "");
+    const int found = Find(value, /*quiet=*/true);
+    if (found != -1 && found != -2) {
+      m_Say.Msg("In section ", section, ", prompt ", value, " not added because already here ");
+      continue;
+    }
+    m_Prompts.push_back(value);
+    const std::string n = std::to_string(m_Prompts.size());
+    const std::string action = Read(general, always + "_action", "-1");
+    m_Ini->WriteString(section, "prompt" + n, value);
+    m_Ini->WriteString(section, "prompt" + n + "_action", action);
+    m_Say.Msg("In section ", section, ", Added prompt", n, " ", value, " Action : ", action);
+  }
+}
+
+int TTelnetScenar::Find(const std::string& answer, bool quiet) const {
+  if (m_Prompts.empty()) return -2;
+  for (std::size_t i = 0; i < m_Prompts.size(); ++i) {
+    if (ContainsText(answer, TrimBlanks(m_Prompts[i]))) {
+      if (!quiet) m_Say.Msg("prompt detected : '", m_Prompts[i], "'");
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Executors
+
+void TTelnetScenar::ExecuteCommandeTelnet(const std::string& cmd) {
+  const auto scope = m_Say.Scope("TTelnetScenar - ExecuteCommandeTelnet");
+  m_Statut = statut_waitingprompt;
+  m_LastCommandType = TChannel::Telnet;
+  m_TelnetBuffer.clear();
+  if (m_Cnx && m_Cnx->IsConnected()) {
+    const std::string line = WithoutLineBreaks(cmd);
+    if (line.size() != cmd.size()) m_Say.Warning("Fins de ligne retirees de la commande");
+    m_Sending = true;
+    m_Cnx->Send(line + "\r");
+    m_Sending = false;
+    if (m_TelnetBuffer.empty() || m_Statut > statut_waitingprompt) {
+      m_Statut = statut_waitingprompt;
+      m_Say.Msg("pas de réponse telnet => statut = waiting prompt...");
+    } else {
+      m_Say.Msg("_reponsetelnet receive too fast  : ", m_TelnetBuffer);
+      m_Say.Msg("=> Next step : Simulation reception telnet");
+      EvaluateTelnetBuffer();
+    }
+    return;
+  }
+  m_TelnetBuffer = TimerExpiredAnswer;
+  m_Say.Msg("Can't execute ", cmd, " beacause conection have been closed");
+  PromptDetected();
+}
+
+void TTelnetScenar::ExecuteCommandeExterne(const std::string& cmd) {
+  const auto scope = m_Say.Scope("TTelnetScenar - ExecuteCommandeExterne");
+  m_LastCommandType = TChannel::Extern;
+  m_ExternBuffer.clear();
+  if (ExternalAction) {
+    std::string result;
+    {
+      TExternCall call(*this);
+      const TOnProcessAction handler = ExternalAction;
+      result = handler(*this, cmd, m_LastAnswer);
+    }
+    // An answer given through ReponseExterne while the handler ran stays, unless the handler
+    // returns one itself.
+    if (!result.empty()) m_ExternBuffer = std::move(result);
+  } else {
+    m_Say.Warning("La fonction externe n' a pas été définit !");
+    m_ExternBuffer = "Error";
+  }
+  m_Say.Msg("result commande externe = ", m_ExternBuffer);
+  if (m_ExternBuffer.empty()) {
+    if (m_Statut < statut_NormalTerminaison) m_Statut = statut_waitingprompt;
+    return;
+  }
+  m_AnswerType = TChannel::Extern;
+  PromptDetected();
+}
+
+// File transfers are not carried out yet: an FTP step answers "Error", which the scenario's
+// prompts route like any failed transfer.
+void TTelnetScenar::ExecuteCommandeFtp(const std::string& cmd) {
+  const auto scope = m_Say.Scope("TTelnetScenar - ExecuteCommandeFtp");
+  m_LastCommandType = TChannel::Ftp;
+  m_Say.Warning("Commande ftp non disponible : ", cmd);
+  m_FtpBuffer = "Error";
+  m_AnswerType = TChannel::Ftp;
+  PromptDetected();
+}
+
+void TTelnetScenar::ReponseExterne(const std::string& text) {
+  const auto scope = m_Say.Scope("TTelnetScenar - ReponseExterne");
+  const bool waiting = m_Statut == statut_waitingprompt && m_LastCommandType == TChannel::Extern;
+  const bool early = m_Statut == statut_progess && m_ExternBusy;
+  if (!waiting && !early) {
+    m_Say.Warning("INNEXPECTED External Reponse, last commande was not external one");
+    return;
+  }
+  AppendAnswer(m_ExternBuffer, text);
+  m_AnswerType = TChannel::Extern;
+  if (m_Sending) {
+    m_Say.Msg("External reponse receive too fast");
+    return;
+  }
+  m_Statut = statut_progess;
+  PromptDetected();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ends of a run
+
+void TTelnetScenar::RaiseExitEvents(const TScenarNotify& specific) {
+  if (m_ExitRaised) return;
+  m_ExitRaised = true;
+  Notify(specific);
+  Notify(OnExit);
+}
+
+void TTelnetScenar::EndNormally() {
+  m_Statut = statut_NormalTerminaison;
+  m_InProgress = m_ProgressMax;
+  Notify(OnChangeProgess);
+  CloseTelnet();
+  RaiseExitEvents(OnNormalExit);
+}
+
+void TTelnetScenar::EndOnErrorStep() {
+  m_Statut = statut_anormalTerminaison;
+  if (m_InfoCmd.empty()) m_InfoCmd = "Identified Error : " + m_ErrorMsg;
+  RaiseExitEvents(OnAnormalExit);
+  m_Say.Msg("TTelnetScenar - Submethode of execute commande : close because AnormalTerminaison");
+  CloseTelnet();
+  m_LastCommandType = TChannel::Error;
+}
+
+void TTelnetScenar::EndWithoutAction(const std::string& info) {
+  m_Statut = statut_wrongaction;
+  m_Say.Error("Wrong action ! => disconect");
+  CloseTelnet();
+  m_InfoCmd = info;
+  Notify(OnChangeProgess);
+  RaiseExitEvents(OnAnormalExit);
+}
+
+// A value that should be an integer and is not: the run cannot know where to go or what to
+// show, so it stops as a badly made scenario, naming the value to mend.
+void TTelnetScenar::EndOnScenarioFault() {
+  m_Say.Error("Scenario incorrect : ", *m_Fault);
+  EndWithoutAction(*m_Fault);
+}
+
+void TTelnetScenar::CloseTelnet() {
+  if (m_Cnx && m_Cnx->IsConnected()) m_Cnx->Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dictionary and tags
+
+int TTelnetScenar::Dico_InsertOrModif(const std::string& key, const std::string& value) {
+  return m_Dico.InsertOrModif(key, value);
+}
+
+std::string TTelnetScenar::ReadDico(const std::string& key) {
+  return m_Dico.Read(key);
+}
+
+std::string TTelnetScenar::interpret_commande(const std::string& text) {
+  const auto scope = m_Say.Scope("TTelnetScenar - interpret_commande");
+  std::string result = text;
+  if (HasTags(result, InputTagOpen, InputTagClose)) {
+    m_Say.Msg("Interpretation Balise InputParam =>");
+    result = ReplaceTags(result, InputTagOpen, InputTagClose, [this](const std::string& name) {
+      m_Say.Msg("Demande saisie : ", name);
+      std::string value = AskInput(name);
+      Dico_InsertOrModif(name, value);
+      return value;
+    });
+    m_Say.Msg(" 1ere interpretation : ", result);
+  }
+  if (HasTags(result, DicoTagOpen, DicoTagClose)) {
+    m_Say.Msg("Interpretation Balise Dico =>");
+    result = ReplaceTags(result, DicoTagOpen, DicoTagClose, [this](const std::string& name) {
+      m_Say.Msg("Demande Dico  : ", name);
+      return ReadDico(name);
+    });
+    m_Say.Msg(" 2ere interpretation=result : ", result);
+  }
+  return result;
+}
+
+std::string TTelnetScenar::AskInput(const std::string& name) {
+  const auto scope = m_Say.Scope("TTelnetScenar - AskInput");
+  const std::string explanation = m_Ini ? Read(ActionSection(m_IndiceAction), "txt_" + name, "") : std::string();
+  std::string value = m_Input ? m_Input->AskInput(name, explanation) : std::string();
+  m_Say.Msg("Recup saisie : ", value);
+  return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the scenario
+
+std::string TTelnetScenar::SectionOf(int action) { return action == 0 ? std::string(General) : ActionSection(action); }
+
+std::string TTelnetScenar::ActionSection(int action) { return "Action_" + std::to_string(action); }
+
+std::string TTelnetScenar::Read(const std::string& section, const std::string& key, const std::string& def) const {
+  return m_Ini ? m_Ini->ReadString(section, key, def) : def;
+}
+
+bool TTelnetScenar::Has(const std::string& section, const std::string& key) const {
+  return m_Ini && m_Ini->ValueExists(section, key);
+}
+
+void TTelnetScenar::NoteScenarioFault(const std::string& section, const std::string& key) {
+  if (m_Fault) return;
+  m_Fault = "Scénario incorrect : la valeur de la clé " + HtmlEscaped(key) + " de la section [" +
+            HtmlEscaped(section) + "] (" + HtmlEscaped(Read(section, key, "")) + ") n'est pas un nombre entier.";
+}
+
+int TTelnetScenar::ReadInteger(const std::string& section, const std::string& key, int def) {
+  if (!m_Ini) return def;
+  const std::optional<int> value = m_Ini->ReadIntegerStrict(section, key, def);
+  if (value) return *value;
+  NoteScenarioFault(section, key);
+  return def;
+}
+
+int TTelnetScenar::ReadCounter(const std::string& section, const std::string& key, int current) {
+  if (SameText(Read(section, key, ""), "++")) return current + 1;
+  return ReadInteger(section, key, current);
+}
+
+int TTelnetScenar::ReadAction(const std::string& section, const std::string& key, int leaving) {
+  if (SameText(Read(section, key, "-1"), "++")) return leaving + 1;
+  return ReadInteger(section, key, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+std::string& TTelnetScenar::BufferOf(TChannel channel) {
+  switch (channel) {
+    case TChannel::Ftp: return m_FtpBuffer;
+    case TChannel::Extern: return m_ExternBuffer;
+    case TChannel::Telnet:
+    case TChannel::Error: break;
+  }
+  return m_TelnetBuffer;
+}
+
+void TTelnetScenar::AppendAnswer(std::string& buffer, std::string_view bytes) {
+  buffer.append(bytes);
+  if (buffer.size() <= MaxAnswerBytes) return;
+  // Every awaited prompt was looked for before these bytes came, so a prompt still to be found
+  // ends within the new bytes: keeping them and the longest prompt's length before them loses
+  // nothing that could match.
+  std::size_t longest = 0;
+  for (const auto& prompt : m_Prompts) longest = std::max(longest, prompt.size());
+  const std::size_t keep = std::max(MaxAnswerBytes / 2, bytes.size() + longest);
+  if (buffer.size() > keep) {
+    m_Say.Warning("Reponse trop longue : ", buffer.size() - keep, " octets oublies");
+    buffer.erase(0, buffer.size() - keep);
+  }
+}
+
+void TTelnetScenar::AppendScript(std::string_view text) {
+  m_AllScript.append(text);
+  if (m_AllScript.size() > MaxScriptBytes) m_AllScript.erase(0, m_AllScript.size() - MaxScriptBytes / 2);
+}
+
+void TTelnetScenar::AppendScriptFrame(const std::string& line) {
+  const std::string rule(line.size() + 2, '=');
+  AppendScript("\r\n" + rule + "\r\n" + line + " =\r\n" + rule + "\r\n");
+}
+
+// A handler may replace or clear the very event it was called through: it runs from a copy.
+void TTelnetScenar::Notify(const TScenarNotify& event) {
+  if (!event) return;
+  const TScenarNotify handler = event;
+  handler(*this);
+}
+
+}  // namespace velnari

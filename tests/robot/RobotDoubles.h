@@ -1,0 +1,61 @@
+// Doubles for the robot's tests: a Telnet connection without a socket, driven by the test, and a
+// recorder of the robot's events.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "robot/TnCnx.h"
+#include "robot/U_Scenar_TelnetFTP.h"
+
+namespace velnari::test {
+
+// Connects at once (or refuses), records every line sent, and hands the robot whatever the test
+// delivers. OnSend lets a test answer while the robot is still inside Send.
+class TFakeTnCnx : public TTnCnx {
+ public:
+  using TTnCnx::TTnCnx;
+
+  void Connect() override;
+  bool IsConnected() const override { return m_Connected; }
+  void Close() override;
+  int Send(std::string_view text) override;
+
+  // Router output; the robot sees it as received data.
+  void Deliver(std::string_view bytes) { DataReceived(bytes); }
+  // The router hangs up.
+  void Drop();
+
+  bool RefuseConnection = false;
+  std::function<void(TFakeTnCnx& cnx, std::string_view sent)> OnSend;
+  std::vector<std::string> Sent;
+
+ private:
+  bool m_Connected = false;
+};
+
+// A robot on a fake connection, with its events recorded.
+struct TRobotRig {
+  explicit TRobotRig(TEventLoop& loop);
+
+  // Starts the run and delivers nothing yet.
+  void Start(const std::string& scenario);
+
+  std::unique_ptr<TTelnetScenar> Robot;
+  TFakeTnCnx* Cnx = nullptr;
+  // "OnChangeProgess", "OnNormalExit", ... in the order they were raised.
+  std::vector<std::string> Events;
+  // The bloc numbers seen by OnChangeProgess, each once, in order.
+  std::vector<int> Blocs;
+  // True when `run` stands in Events as consecutive entries.
+  bool HasRun(const std::vector<std::string>& run) const;
+  int Count(const std::string& event) const;
+};
+
+// The commands the robot typed, without their CR.
+std::vector<std::string> Lines(const std::vector<std::string>& sent);
+
+}  // namespace velnari::test
