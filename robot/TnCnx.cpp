@@ -1,20 +1,18 @@
 #include "robot/TnCnx.h"
 
+#include "platform/TcpSocket.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
 
-class TTcpSocket {};  // WIP
-
-TTnCnx::TTnCnx(TEventLoop& loop) : m_Loop(loop) {
+TTnCnx::TTnCnx(TEventLoop& loop) : m_Loop(loop), m_Socket(std::make_unique<TTcpSocket>(loop)) {
   m_Block.reserve(TTelnetProtocol::MaxChunk + 1);
   BindProtocol();
+  BindSocket();
 }
 
-TTnCnx::~TTnCnx() {
-  OnSessionClosed = nullptr;
-  StopConnectTimer();
-}
+// Destroying the socket cancels its events still to come: no handler of the owner runs any more.
+TTnCnx::~TTnCnx() = default;
 
 void TTnCnx::BindProtocol() {
   m_Protocol.OnData = [this](std::string_view data) { DeliverData(data); };
@@ -34,6 +32,49 @@ void TTnCnx::BindProtocol() {
   m_Protocol.OnDebugOutput = [](std::string_view note) { Trace().SendNote(note); };
 }
 
+void TTnCnx::BindSocket() {
+  m_Socket->OnConnected = [this](int error) {
+    ConnectFinished(error);
+    // A failed attempt also ends the session, as a refused connection is reported: owners that
+    // do not look at the error learn it from the closing.
+    if (error != 0) SessionEnded(error);
+  };
+  m_Socket->OnReceive = [this](std::string_view bytes) { DataReceived(bytes); };
+  m_Socket->OnClosed = [this](int error) { SocketClosed(error); };
+}
+
+void TTnCnx::Connect() {
+  m_Closing = false;
+  m_Protocol.Reset();
+  m_Socket->SetConnectTimeout(m_ConnectTimeout);
+  m_Socket->Connect(m_Host, m_Port);
+}
+
+bool TTnCnx::IsConnected() const { return m_Socket->IsConnected(); }
+
+void TTnCnx::Close() {
+  if (m_Socket->State() == TTcpState::Closed) return;
+  m_Closing = true;
+  m_Socket->Close();
+}
+
+int TTnCnx::Send(std::string_view text) {
+  if (!m_Socket->IsConnected()) return -1;
+  return static_cast<int>(m_Socket->Send(text));
+}
+
+void TTnCnx::SocketClosed(int error) {
+  if (!m_Closing) {
+    if (error == 0) {
+      RemoteClosed();
+    } else {
+      ReceiveFailed(error);
+    }
+  }
+  m_Closing = false;
+  SessionEnded(error);
+}
+
 void TTnCnx::DeliverData(std::string_view data) {
   if (!OnDataAvailable) return;
   m_Block.assign(data);
@@ -46,7 +87,6 @@ void TTnCnx::Display(const std::string& text) {
 }
 
 void TTnCnx::ConnectFinished(int error) {
-  StopConnectTimer();
   if (OnSessionConnected) OnSessionConnected(*this, error);
 }
 
@@ -57,7 +97,6 @@ void TTnCnx::RemoteClosed() { Display("\r\n**** Remote has closed ****\r\n"); }
 void TTnCnx::ReceiveFailed(int error) { Display("\r\n**** ERROR: " + std::to_string(error) + " ****\r\n"); }
 
 void TTnCnx::SessionEnded(int error) {
-  StopConnectTimer();
   if (OnSessionClosed) OnSessionClosed(*this, error);
 }
 
@@ -66,17 +105,5 @@ void TTnCnx::PostSessionEnded(int error) {
     if (auto alive = self.lock()) (*alive)->SessionEnded(error);
   });
 }
-
-void TTnCnx::StopConnectTimer() {
-  if (m_ConnectTimer != 0) m_Loop.CancelTimer(m_ConnectTimer);
-  m_ConnectTimer = 0;
-}
-
-// WIP: the socket side comes with platform/TcpSocket.h.
-void TTnCnx::Connect() {}
-bool TTnCnx::IsConnected() const { return false; }
-void TTnCnx::Close() {}
-int TTnCnx::Send(std::string_view) { return -1; }
-void TTnCnx::ConnectTimedOut() {}
 
 }  // namespace velnari

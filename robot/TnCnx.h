@@ -55,9 +55,11 @@ class TTnCnx {
   // through OnSessionConnected.
   virtual void Connect();
   virtual bool IsConnected() const;
-  // Closes the connection; OnSessionClosed follows. Nothing happens when it is already closed.
+  // Closes the connection (or the attempt); OnSessionClosed follows on a later turn. Nothing
+  // happens when it is already closed.
   virtual void Close();
-  // Sends the bytes unchanged; returns how many were accepted, or -1 when not connected.
+  // Sends the bytes unchanged (no line-end translation, no doubling of 255): returns how many
+  // were accepted, or -1 when not connected.
   virtual int Send(std::string_view text);
 
  protected:
@@ -73,10 +75,10 @@ class TTnCnx {
 
  private:
   void BindProtocol();
+  void BindSocket();
+  void SocketClosed(int error);
   void DeliverData(std::string_view data);
   void Display(const std::string& text);
-  void StopConnectTimer();
-  void ConnectTimedOut();
 
   TEventLoop& m_Loop;
   std::string m_Port = "23";
@@ -84,9 +86,8 @@ class TTnCnx {
   TLoopDuration m_ConnectTimeout = DefaultConnectTimeout;
   TTelnetProtocol m_Protocol;
   std::unique_ptr<TTcpSocket> m_Socket;
-  TLoopId m_ConnectTimer = 0;
-  // Bumped by every Connect and Close: a notification of an earlier socket is stale.
-  unsigned m_Generation = 0;
+  // Close() was asked for: the end of the connection is ours, not the router's.
+  bool m_Closing = false;
   std::string m_Block;
   // Calls posted to the loop hold a weak reference to this, so that they find out when the
   // connection was destroyed before they ran.

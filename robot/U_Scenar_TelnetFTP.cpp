@@ -142,7 +142,7 @@ void TTelnetScenar::UnbindConnection() {
 }
 
 void TTelnetScenar::ClearAnswers() {
-  m_TelnetBuffer.clear();
+  SetTelnetBuffer({});
   m_FtpBuffer.clear();
   m_ExternBuffer.clear();
   m_LastAnswer.clear();
@@ -184,7 +184,7 @@ void TTelnetScenar::InitScenar(const std::string& host, const std::string& scena
   m_InProgress = 0;
   m_BlocInProgress = 0;
   m_ErrorMsg.clear();
-  m_TelnetBuffer.clear();
+  SetTelnetBuffer({});
   m_FtpBuffer.clear();
   m_ExternBuffer.clear();
   m_LastAnswer.clear();
@@ -258,7 +258,7 @@ void TTelnetScenar::SessionClosed(TTnCnx& /*sender*/, int error) {
   }
   if (m_Statut == statut_Connectingtelnet || m_Statut == statut_waitingfirstprompt) {
     m_Say.Msg("Conection Telnet Interompu avant le debut de la progession");
-    m_TelnetBuffer = TimerExpiredAnswer;
+    SetTelnetBuffer(TimerExpiredAnswer);
     m_LastAnswer = TimerExpiredAnswer;
     PromptDetected();
   }
@@ -273,7 +273,8 @@ void TTelnetScenar::DataAvailable(TTnCnx& /*sender*/, const char* buffer, int le
   for (int i = 0; i < length; ++i) {
     if (buffer[i] != '\0') data.push_back(buffer[i]);
   }
-  AppendAnswer(m_TelnetBuffer, data);
+  const std::size_t dropped = AppendAnswer(m_TelnetBuffer, data);
+  m_TelnetClean -= std::min(m_TelnetClean, dropped);
   m_Say.Msg("Telnet, Response Detected : '", data, "' ");
   m_Say.Msg("Telnet, Responses : '", m_TelnetBuffer, "' ");
   EvaluateTelnetBuffer();
@@ -282,8 +283,14 @@ void TTelnetScenar::DataAvailable(TTnCnx& /*sender*/, const char* buffer, int le
 void TTelnetScenar::EvaluateTelnetBuffer() {
   bool complete = false;
   if (m_LastCommandType == TChannel::Telnet && !m_Sending) {
-    complete = Find(m_TelnetBuffer) != -1;
-    if (!complete) m_Say.Msg("prompt NOT detected");
+    // A prompt not found in the clean part can only end in the bytes after it.
+    const std::size_t longest = LongestPrompt();
+    std::size_t from = m_TelnetClean >= longest && longest > 0 ? m_TelnetClean - longest + 1 : 0;
+    complete = Find(std::string_view(m_TelnetBuffer).substr(std::min(from, m_TelnetBuffer.size()))) != -1;
+    if (!complete) {
+      m_TelnetClean = m_TelnetBuffer.size();
+      m_Say.Msg("prompt NOT detected");
+    }
     m_AnswerType = TChannel::Telnet;
   } else {
     m_Say.Msg("INEXPECTED Telnet Reponse : last commande was not telnet one !.... Or .... Telnet response "
@@ -303,8 +310,11 @@ void TTelnetScenar::TimerTick() {
   ++m_ExpirationCount;
   m_Say.Msg("Timer ExpirationCount = ", m_ExpirationCount, " statut = ", StatutName(m_Statut));
   if (m_ExpirationCount != m_MaxTimer) return;
-  const bool ownBuffer = m_LastCommandType == TChannel::Ftp || m_LastCommandType == TChannel::Telnet;
-  BufferOf(ownBuffer ? m_LastCommandType : TChannel::Extern) = TimerExpiredAnswer;
+  if (m_LastCommandType == TChannel::Telnet) {
+    SetTelnetBuffer(TimerExpiredAnswer);
+  } else {
+    BufferOf(m_LastCommandType == TChannel::Ftp ? TChannel::Ftp : TChannel::Extern) = TimerExpiredAnswer;
+  }
   PromptDetected();
 }
 
@@ -354,6 +364,7 @@ void TTelnetScenar::ManageLastReponse(const std::string& section) {
   std::string& buffer = BufferOf(m_AnswerType);
   m_LastAnswer = std::move(buffer);
   buffer.clear();
+  m_TelnetClean = 0;
 
   const int k = Find(m_LastAnswer) + 1;
   const std::string prompt = "prompt" + std::to_string(k);
@@ -461,6 +472,7 @@ void TTelnetScenar::LoadBlocCaptions(const std::string& section) {
 void TTelnetScenar::UpdatePromptList(const std::string& section) {
   const auto scope = m_Say.Scope("TTelnetScenar - UpdatePromptList");
   m_Prompts.clear();
+  m_TelnetClean = 0;
   for (int n = 1; Has(section, "prompt" + std::to_string(n)); ++n) {
     m_Prompts.push_back(Read(section, "prompt" + std::to_string(n), "@@@error@@@"));
   }
@@ -482,7 +494,13 @@ void TTelnetScenar::UpdatePromptList(const std::string& section) {
   }
 }
 
-int TTelnetScenar::Find(const std::string& answer, bool quiet) const {
+std::size_t TTelnetScenar::LongestPrompt() const {
+  std::size_t longest = 0;
+  for (const auto& prompt : m_Prompts) longest = std::max(longest, TrimBlanks(prompt).size());
+  return longest;
+}
+
+int TTelnetScenar::Find(std::string_view answer, bool quiet) const {
   if (m_Prompts.empty()) return -2;
   for (std::size_t i = 0; i < m_Prompts.size(); ++i) {
     if (ContainsText(answer, TrimBlanks(m_Prompts[i]))) {
@@ -500,7 +518,7 @@ void TTelnetScenar::ExecuteCommandeTelnet(const std::string& cmd) {
   const auto scope = m_Say.Scope("TTelnetScenar - ExecuteCommandeTelnet");
   m_Statut = statut_waitingprompt;
   m_LastCommandType = TChannel::Telnet;
-  m_TelnetBuffer.clear();
+  SetTelnetBuffer({});
   if (m_Cnx && m_Cnx->IsConnected()) {
     const std::string line = WithoutLineBreaks(cmd);
     if (line.size() != cmd.size()) m_Say.Warning("Fins de ligne retirees de la commande");
@@ -517,7 +535,7 @@ void TTelnetScenar::ExecuteCommandeTelnet(const std::string& cmd) {
     }
     return;
   }
-  m_TelnetBuffer = TimerExpiredAnswer;
+  SetTelnetBuffer(TimerExpiredAnswer);
   m_Say.Msg("Can't execute ", cmd, " beacause conection have been closed");
   PromptDetected();
 }
@@ -720,19 +738,23 @@ std::string& TTelnetScenar::BufferOf(TChannel channel) {
   return m_TelnetBuffer;
 }
 
-void TTelnetScenar::AppendAnswer(std::string& buffer, std::string_view bytes) {
+std::size_t TTelnetScenar::AppendAnswer(std::string& buffer, std::string_view bytes) {
   buffer.append(bytes);
-  if (buffer.size() <= MaxAnswerBytes) return;
+  if (buffer.size() <= MaxAnswerBytes) return 0;
   // Every awaited prompt was looked for before these bytes came, so a prompt still to be found
   // ends within the new bytes: keeping them and the longest prompt's length before them loses
   // nothing that could match.
-  std::size_t longest = 0;
-  for (const auto& prompt : m_Prompts) longest = std::max(longest, prompt.size());
-  const std::size_t keep = std::max(MaxAnswerBytes / 2, bytes.size() + longest);
-  if (buffer.size() > keep) {
-    m_Say.Warning("Reponse trop longue : ", buffer.size() - keep, " octets oublies");
-    buffer.erase(0, buffer.size() - keep);
-  }
+  const std::size_t keep = std::max(MaxAnswerBytes / 2, bytes.size() + LongestPrompt());
+  if (buffer.size() <= keep) return 0;
+  const std::size_t dropped = buffer.size() - keep;
+  m_Say.Warning("Reponse trop longue : ", dropped, " octets oublies");
+  buffer.erase(0, dropped);
+  return dropped;
+}
+
+void TTelnetScenar::SetTelnetBuffer(std::string_view text) {
+  m_TelnetBuffer.assign(text);
+  m_TelnetClean = 0;
 }
 
 void TTelnetScenar::AppendScript(std::string_view text) {

@@ -159,7 +159,8 @@ class TTelnetScenar {
   std::string UpdateInfo(const std::string& section);
   void LoadBlocCaptions(const std::string& section);
   void UpdatePromptList(const std::string& section);
-  int Find(const std::string& answer, bool quiet = false) const;
+  int Find(std::string_view answer, bool quiet = false) const;
+  std::size_t LongestPrompt() const;
 
   // The executors.
   void ExecuteCommandeTelnet(const std::string& cmd);
@@ -186,7 +187,10 @@ class TTelnetScenar {
 
   // Buffers and connection.
   std::string& BufferOf(TChannel channel);
-  void AppendAnswer(std::string& buffer, std::string_view bytes);
+  // Appends to an answer buffer, letting its oldest bytes go past MaxAnswerBytes; returns how
+  // many bytes were let go.
+  std::size_t AppendAnswer(std::string& buffer, std::string_view bytes);
+  void SetTelnetBuffer(std::string_view text);
   void AppendScript(std::string_view text);
   void AppendScriptFrame(const std::string& line);
   void CloseTelnet();
@@ -218,6 +222,9 @@ class TTelnetScenar {
 
   std::vector<std::string> m_Prompts;
   std::string m_TelnetBuffer;
+  // How many leading bytes of the Telnet buffer are known to hold no awaited prompt: a flood is
+  // searched once, not again with every block that follows it.
+  std::size_t m_TelnetClean = 0;
   std::string m_FtpBuffer;
   std::string m_ExternBuffer;
   std::string m_LastAnswer;

@@ -69,7 +69,9 @@ TEST_F(ScenarEngine, InterpretsDictionaryTags) {
       {"@!k!@@!K!@", "VV"},
       {"!@ before @!k", "!@ before "},
       {"cut @!k!", "cut @!k!"},
-      {"@!k!@!@", "V!@"},
+      // The "@" that closes a tag may open the next one with the "!" after it.
+      {"@!k!@!@", "V"},
+      {"@!k!@!k!@", "VV"},
       {"end @!k!@", "end V"},
   };
   for (const auto& c : cases) EXPECT_EQ(Robot().interpret_commande(c.Text), c.Expected) << c.Text;
