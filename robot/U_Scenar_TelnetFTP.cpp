@@ -44,6 +44,18 @@ std::string WithoutLineBreaks(std::string_view cmd) {
   return out;
 }
 
+// Counts a call on the stack for as long as it is there.
+class TNesting {
+ public:
+  explicit TNesting(int& depth) : m_Depth(depth) { ++m_Depth; }
+  ~TNesting() { --m_Depth; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+ private:
+  int& m_Depth;
+};
+
 }  // namespace
 
 // Marks an extern handler running for as long as it is on the stack, whichever way it leaves.
@@ -258,6 +270,7 @@ void TTelnetScenar::SessionClosed(TTnCnx& /*sender*/, int error) {
   }
   if (m_Statut == statut_Connectingtelnet || m_Statut == statut_waitingfirstprompt) {
     m_Say.Msg("Conection Telnet Interompu avant le debut de la progession");
+    m_SelfAnswered = 0;
     SetTelnetBuffer(TimerExpiredAnswer);
     m_LastAnswer = TimerExpiredAnswer;
     PromptDetected();
@@ -266,6 +279,7 @@ void TTelnetScenar::SessionClosed(TTnCnx& /*sender*/, int error) {
 
 void TTelnetScenar::DataAvailable(TTnCnx& /*sender*/, const char* buffer, int length) {
   const auto scope = m_Say.Scope("TTelnetScenar - DataAvailable");
+  m_SelfAnswered = 0;
   // The block is taken whole: a NUL inside it (Telnet's CR NUL) must not hide the rest, which
   // may hold the prompt.
   std::string data;
@@ -298,7 +312,7 @@ void TTelnetScenar::EvaluateTelnetBuffer() {
   }
   if (!complete) return;
   if (m_Statut < statut_NormalTerminaison) m_Statut = statut_progess;
-  PromptDetected();
+  AnswerAtOnce();
 }
 
 void TTelnetScenar::TimerTick() {
@@ -310,6 +324,7 @@ void TTelnetScenar::TimerTick() {
   ++m_ExpirationCount;
   m_Say.Msg("Timer ExpirationCount = ", m_ExpirationCount, " statut = ", StatutName(m_Statut));
   if (m_ExpirationCount != m_MaxTimer) return;
+  m_SelfAnswered = 0;
   if (m_LastCommandType == TChannel::Telnet) {
     SetTelnetBuffer(TimerExpiredAnswer);
   } else {
@@ -321,8 +336,34 @@ void TTelnetScenar::TimerTick() {
 // ---------------------------------------------------------------------------------------------
 // Answers and steps
 
+// An answer that is there as soon as its step is carried out (an extern handler's result, a send
+// on a closed connection) is evaluated at once, inside the step. A scenario whose steps answer
+// themselves in a circle would nest without end and overflow the stack: past a few steps in a row
+// the next one waits for the next turn of the loop, where the program stays responsive. And since
+// no scenario has a reason to go on that long without waiting for anything, such a circle ends
+// the run as a faulty scenario.
+void TTelnetScenar::AnswerAtOnce() {
+  if (++m_SelfAnswered > MaxSelfAnsweredSteps) {
+    if (!m_Fault) {
+      m_Fault = "Scénario incorrect : les actions s'enchaînent sans fin sans attendre le terminal (action " +
+                std::to_string(m_IndiceAction) + ").";
+    }
+    EndOnScenarioFault();
+    return;
+  }
+  if (m_Depth < MaxChainedSteps) {
+    PromptDetected();
+    return;
+  }
+  m_Say.Msg("Etapes enchainees sans attente : la suivante au prochain tour de boucle");
+  m_Loop.Post([self = std::weak_ptr<TTelnetScenar*>(m_Self)] {
+    if (auto alive = self.lock()) (*alive)->PromptDetected();
+  });
+}
+
 void TTelnetScenar::PromptDetected() {
   const auto scope = m_Say.Scope("TTelnetScenar - PromptDetected");
+  const TNesting nesting(m_Depth);
   if (m_Statut >= statut_NormalTerminaison && !SameText(m_LastAnswer, TimerExpiredAnswer)) {
     m_Say.Msg("Reponse apres la fin du scenario ignoree, statut = ", StatutName(m_Statut));
     return;
@@ -537,7 +578,7 @@ void TTelnetScenar::ExecuteCommandeTelnet(const std::string& cmd) {
   }
   SetTelnetBuffer(TimerExpiredAnswer);
   m_Say.Msg("Can't execute ", cmd, " beacause conection have been closed");
-  PromptDetected();
+  AnswerAtOnce();
 }
 
 void TTelnetScenar::ExecuteCommandeExterne(const std::string& cmd) {
@@ -564,7 +605,7 @@ void TTelnetScenar::ExecuteCommandeExterne(const std::string& cmd) {
     return;
   }
   m_AnswerType = TChannel::Extern;
-  PromptDetected();
+  AnswerAtOnce();
 }
 
 // File transfers are not carried out yet: an FTP step answers "Error", which the scenario's
@@ -575,7 +616,7 @@ void TTelnetScenar::ExecuteCommandeFtp(const std::string& cmd) {
   m_Say.Warning("Commande ftp non disponible : ", cmd);
   m_FtpBuffer = "Error";
   m_AnswerType = TChannel::Ftp;
-  PromptDetected();
+  AnswerAtOnce();
 }
 
 void TTelnetScenar::ReponseExterne(const std::string& text) {
@@ -588,6 +629,7 @@ void TTelnetScenar::ReponseExterne(const std::string& text) {
   }
   AppendAnswer(m_ExternBuffer, text);
   m_AnswerType = TChannel::Extern;
+  m_SelfAnswered = 0;
   if (m_Sending) {
     m_Say.Msg("External reponse receive too fast");
     return;

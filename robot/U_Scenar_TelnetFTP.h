@@ -70,6 +70,11 @@ class TTelnetScenar {
   static constexpr std::size_t MaxAnswerBytes = 64 * 1024;
   // The most of the transcript kept; its beginning is let go first.
   static constexpr std::size_t MaxScriptBytes = 1024 * 1024;
+  // How many steps answered at once may follow each other inside one event.
+  static constexpr int MaxChainedSteps = 32;
+  // How many steps answered at once may follow each other without anything from outside (the
+  // router, the timer, a later extern answer) before the scenario is taken for a circle.
+  static constexpr int MaxSelfAnsweredSteps = 1000;
 
   // `factory` makes the Telnet connection (tests give a double); by default a real one.
   explicit TTelnetScenar(TEventLoop& loop, TTnCnxFactory factory = {});
@@ -154,6 +159,7 @@ class TTelnetScenar {
 
   // The run.
   void PromptDetected();
+  void AnswerAtOnce();
   void ManageLastReponse(const std::string& section);
   void DoNextCommande();
   std::string UpdateInfo(const std::string& section);
@@ -239,6 +245,10 @@ class TTelnetScenar {
   bool m_ExitRaised = false;
   // The first value of the scenario that should have been an integer and was not.
   std::optional<std::string> m_Fault;
+  // PromptDetected calls on the stack.
+  int m_Depth = 0;
+  int m_SelfAnswered = 0;
+  std::shared_ptr<TTelnetScenar*> m_Self = std::make_shared<TTelnetScenar*>(this);
 };
 
 // The scenario file that replaces the built-in configuration scenario: named like the executable,

@@ -297,6 +297,22 @@ TEST_F(ScenarEngine, ExternAnswerGivenWhileTheHandlerRunsIsEvaluatedWhenItReturn
   EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{""}));
 }
 
+TEST_F(ScenarEngine, StepsThatAnswerThemselvesInACircleEndAsAFaultyScenario) {
+  int calls = 0;
+  Robot().ExternalAction = [&calls](TTelnetScenar&, const std::string&, const std::string&) {
+    ++calls;
+    return std::string("Nada");
+  };
+  Rig.Start("[General]\nprompt1=login:\nprompt1_action=1\n[Action_1]\ntype=extern\ncmd=again\ndefaultaction=1\n");
+  Cnx().Deliver("login: ");
+  // No stack overflow: the circle goes on one step per turn of the loop past a few nested ones.
+  EXPECT_LE(calls, TTelnetScenar::MaxChainedSteps + 1);
+  Pass(TLoopDuration(1000));
+  EXPECT_EQ(Robot().statut(), statut_wrongaction);
+  EXPECT_NE(Robot().infocmd().find("sans fin"), std::string::npos);
+  EXPECT_EQ(calls, TTelnetScenar::MaxSelfAnsweredSteps);
+}
+
 // ------------------------------------------------------------------------------------------------
 // Timer
 
