@@ -174,9 +174,12 @@ void TTelnetScenar::Stop() {
   // the handler's answer is ignored when it comes.
   if (m_ExternBusy) m_Say.Warning("Stop pendant une action externe : sa reponse sera ignoree");
   if (m_Statut < statut_NormalTerminaison || m_Statut >= 8) m_Statut = statut_Interupted;
-  // Socket notifications already on their way are let through, to nobody.
+  // Notifications already on their way are let through, to nobody, for at most 100 ms. Nothing
+  // needs them to have arrived (a socket drops its events when it goes), so an idle loop is not
+  // waited on.
   const TLoopTime until = m_Loop.Now() + TLoopDuration(100);
-  ProcessEventsUntil(m_Loop, [this, until] { return m_Loop.Now() >= until; }, TLoopDuration(100));
+  while (m_Loop.Now() < until && m_Loop.ProcessEvents(TLoopDuration(0))) {
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
