@@ -6,6 +6,7 @@ velnari_packages=(
   clang libclang-rt-14-dev
   python3
   openssl
+  expect
 )
 
 velnari_install_deps() {
