@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/LanguageModule.h"
+
 namespace velnari {
 
 namespace {
@@ -20,9 +22,8 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetter);
-}
+// The comparison of the language module's switches and the ini's names.
+bool SameText(std::string_view a, std::string_view b) { return SwitchIs(a, b); }
 
 bool ContainsText(std::string_view haystack, std::string_view needle) {
   if (needle.empty() || needle.size() > haystack.size()) return false;
