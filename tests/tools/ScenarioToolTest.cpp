@@ -95,6 +95,13 @@ TEST(VelnariScenarioRun, PlaysAScenarioFileToItsNormalEnd) {
   EXPECT_EQ(received.back(), "reboot");
 }
 
+TEST(VelnariScenarioRun, PlaysTheBuiltInScenario) {
+  TSimThread sim(TRouterSimOptions::Defaults());
+  const test::TProcessResult result = test::RunProgram(RunArgs(sim.Port()));
+  EXPECT_EQ(result.ExitCode, 0) << result.Out << result.Err;
+  EXPECT_EQ(sim.Received().size(), 32u);
+}
+
 TEST(VelnariScenarioRun, OtherEndsExitOneAndNameTheState) {
   TRouterSimOptions options = TRouterSimOptions::Defaults();
   options.UsageWord = "pppoe";
