@@ -1,6 +1,7 @@
 #include "robot/U_Scenar_TelnetFTP.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -507,9 +508,24 @@ std::string TTelnetScenar::UpdateInfo(const std::string& section) {
 // A section that names a bloc caption (re)loads General's caption of that number into the
 // dictionary, where the owner reads it.
 void TTelnetScenar::LoadBlocCaptions(const std::string& section) {
+  if (!m_Ini) return;
+  // The section's own names, looked through once: "bloc0" to "bloc150", in the order of their
+  // numbers.
+  std::vector<bool> named(BlocKeyCount, false);
+  for (const std::string& name : m_Ini->ReadSection(section)) {
+    if (name.size() < 5 || name.size() > 7 || !SameText(std::string_view(name).substr(0, 4), "bloc")) continue;
+    int number = 0;
+    const auto [end, error] = std::from_chars(name.data() + 4, name.data() + name.size(), number);
+    const bool canonical = name.size() == 5 || name[4] != '0';  // "bloc07" is another key
+    if (error == std::errc() && end == name.data() + name.size() && canonical && number >= 0 &&
+        number < BlocKeyCount) {
+      named[static_cast<std::size_t>(number)] = true;
+    }
+  }
   for (int i = 0; i < BlocKeyCount; ++i) {
+    if (!named[static_cast<std::size_t>(i)]) continue;
     const std::string key = "bloc" + std::to_string(i);
-    if (Has(section, key)) Dico_InsertOrModif(key, interpret_commande(Read(std::string(General), key, "@@@Erreur@@@")));
+    Dico_InsertOrModif(key, interpret_commande(Read(std::string(General), key, "@@@Erreur@@@")));
   }
 }
 

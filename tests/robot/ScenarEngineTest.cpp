@@ -123,6 +123,21 @@ TEST_F(ScenarEngine, InputTagShowsTheActionsExplanation) {
   EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242"}));
 }
 
+TEST_F(ScenarEngine, SectionsNamingABlocReloadGeneralsCaption) {
+  Robot().Dico_InsertOrModif("who", "A");
+  Rig.Start("[General]\nbloc1=one @!who!@\nbloc2=two @!who!@\nbloc150=last\nbloc151=none\nprompt1=login:\n"
+            "prompt1_action=2\n[Action_2]\ncmd=x\nbloc2=whatever\nbloc-1=x\nbloc02=x\nBLOC150=y\n");
+  EXPECT_EQ(Robot().ReadDico("bloc1"), "one A");
+  EXPECT_EQ(Robot().ReadDico("bloc151"), "");
+  Robot().Dico_InsertOrModif("who", "B");
+  Cnx().Deliver("login: ");
+  // Only the captions the section names are read again, from General, with today's values.
+  EXPECT_EQ(Robot().ReadDico("bloc1"), "one A");
+  EXPECT_EQ(Robot().ReadDico("bloc2"), "two B");
+  EXPECT_EQ(Robot().ReadDico("bloc150"), "last");
+  EXPECT_EQ(Robot().ReadDico("bloc-1"), "");
+}
+
 // ------------------------------------------------------------------------------------------------
 // Prompt lists
 
