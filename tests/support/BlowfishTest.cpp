@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/TVBLOWFISH.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestKit.h"
 
 namespace velnari {
@@ -301,14 +301,9 @@ TEST(BlowfishModes, ChainedModesRoundTrip) {
 
 // Runs a shell command; its standard output, or nothing when it failed.
 std::optional<std::string> RunCommand(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return out;
+  const auto result = test::RunProgram({"/bin/sh", "-c", command});
+  if (result.ExitCode != 0) return std::nullopt;
+  return result.Out;
 }
 
 class OpensslPeer : public ::testing::Test {
