@@ -449,6 +449,52 @@ TEST_F(ScenarEngine, StopInterruptsARunningRobotButKeepsAnEndedOne) {
   EXPECT_EQ(ended.Robot->statut(), statut_anormalTerminaison);
 }
 
+TEST_F(ScenarEngine, ARecreatedConnectionIsBoundToTheRobot) {
+  Robot().FreeTelnetConnection();
+  EXPECT_FALSE(Robot().HasTelnetConnection());
+  StartShipped();  // makes a new connection
+  ASSERT_TRUE(Robot().HasTelnetConnection());
+  Cnx().Deliver("login: ");
+  EXPECT_EQ(Robot().indiceAction(), 2);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Trace and states
+
+TEST_F(ScenarEngine, TracesUnderItsOwnCategoryAndGivesTheCallersBack) {
+  TScopedMemoryTrace trace;
+  Trace().SetCategory("Wizard");
+  StartShipped();
+  Cnx().Deliver("login: ");
+  EXPECT_EQ(Trace().Category(), "Wizard");
+  const auto& records = trace.Sink().Records();
+  ASSERT_FALSE(records.empty());
+  for (const auto& record : records) EXPECT_EQ(record.Category, "Scenaristique Telnet") << record.Text;
+  EXPECT_TRUE(trace.Sink().Has(TTraceKind::EnterMethod, "TTelnetScenar - PromptDetected"));
+  EXPECT_TRUE(trace.Sink().Has(TTraceKind::Information, "Telnet : Next action in section 2"));
+
+  // A robot told to be silent writes nothing at all.
+  trace.Sink().Clear();
+  TRobotRig quiet(*Loop);
+  quiet.Robot->SetCodeSiteSpeak(false);
+  quiet.Robot->Dico_InsertOrModif("Telnetlogin", "x");
+  quiet.Start(Shipped("Inicontent"));
+  quiet.Cnx->Deliver("login: ");
+  EXPECT_EQ(quiet.Robot->indiceAction(), 2);
+  EXPECT_TRUE(trace.Sink().Records().empty());
+}
+
+TEST(ScenarStatut, NamesAreTheTraceTexts) {
+  const std::pair<int, const char*> names[] = {
+      {0, "statut_Created"},        {1, "statut_Connectingtelnet"},   {2, "statut_waitingfirstprompt"},
+      {3, "statut_progess"},        {4, "statut_waitingprompt"},      {5, "statut_NormalTerminaison"},
+      {6, "statut_wrongaction"},    {7, "statut_anormalTerminaison"}, {8, "8"},
+      {9, "statut_Interupted"},     {10, "statut_TestingConnection"}, {11, "statut_TestingConnection_ConnectOk"},
+      {12, "statut_TestingConnection_CannotConnect"},
+  };
+  for (const auto& [value, name] : names) EXPECT_EQ(StatutName(value), name);
+}
+
 // ------------------------------------------------------------------------------------------------
 // Action numbers
 
