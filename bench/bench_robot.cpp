@@ -3,7 +3,8 @@
 //   - the robot in this process, from its creation to its end;
 //   - velnari-scenario run, the robot as a whole program, start to exit;
 //   - expect running bench/robot_typing.exp, start to exit.
-// After the runs it prints the ratios of our times to expect's. Needs the `expect` package.
+// BM_SideBySide runs the three in turn and prints the ratios of our median times to expect's.
+// Needs the `expect` package.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -93,6 +96,45 @@ TSimulator& Simulator() {
   return simulator;
 }
 
+// One whole run of the configuration scenario by the robot in this process; true when it ended
+// normally.
+bool PlayInProcess(const std::string& port, const std::string& scenario) {
+  auto loop = MakePollEventLoop();
+  TTelnetScenar robot(*loop);
+  robot.TelnetConnection().SetPort(port);
+  robot.Dico_InsertOrModif("adsllogin", "jdupont@velnari");
+  robot.Dico_InsertOrModif("adslPWD", "s3cret");
+  robot.Dico_InsertOrModif("Domain_Name", "0612345678.mgcp");
+  robot.Dico_InsertOrModif("Telnetlogin", std::string(TerminalLogin));
+  robot.Dico_InsertOrModif("Telnetpass", std::string(TerminalPassword));
+  robot.ExternalAction = [&loop](TTelnetScenar& sender, const std::string& action, const std::string&) {
+    if (action != "Reboot") return std::string("Nada");
+    loop->Post([&sender] { sender.ReponseExterne("Ok"); });
+    return std::string();
+  };
+  robot.OnExit = [&loop](TTelnetScenar&) { loop->Quit(); };
+  robot.InitScenar("127.0.0.1", scenario);
+  loop->Run();
+  return robot.statut() == statut_NormalTerminaison;
+}
+
+std::vector<std::string> ToolArgs(const std::string& port) {
+  return {(BuildDir() / "tools" / "scenario" / "velnari-scenario").string(), "run", "--host", "127.0.0.1:" + port,
+          "--file", ScenarioFile, "--set", "adsllogin=jdupont@velnari", "--set", "adslPWD=s3cret", "--set",
+          "Domain_Name=0612345678.mgcp", "--set", "Telnetlogin=" + std::string(TerminalLogin), "--set",
+          "Telnetpass=" + std::string(TerminalPassword)};
+}
+
+std::vector<std::string> ExpectArgs(const std::string& port) {
+  return {"/usr/bin/expect", ExpectScript, "127.0.0.1", port, std::string(TerminalLogin),
+          std::string(TerminalPassword)};
+}
+
+bool RunToEnd(const std::vector<std::string>& args) {
+  const pid_t pid = Spawn(args, nullptr);
+  return pid > 0 && WaitFor(pid) == 0;
+}
+
 void BM_RobotInProcess(benchmark::State& state) {
   const std::string port = Simulator().Port;
   const std::string scenario = LoadScenarioFile(ScenarioFile).value_or("");
@@ -101,23 +143,7 @@ void BM_RobotInProcess(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto loop = MakePollEventLoop();
-    TTelnetScenar robot(*loop);
-    robot.TelnetConnection().SetPort(port);
-    robot.Dico_InsertOrModif("adsllogin", "jdupont@velnari");
-    robot.Dico_InsertOrModif("adslPWD", "s3cret");
-    robot.Dico_InsertOrModif("Domain_Name", "0612345678.mgcp");
-    robot.Dico_InsertOrModif("Telnetlogin", std::string(TerminalLogin));
-    robot.Dico_InsertOrModif("Telnetpass", std::string(TerminalPassword));
-    robot.ExternalAction = [&loop](TTelnetScenar& sender, const std::string& action, const std::string&) {
-      if (action != "Reboot") return std::string("Nada");
-      loop->Post([&sender] { sender.ReponseExterne("Ok"); });
-      return std::string();
-    };
-    robot.OnExit = [&loop](TTelnetScenar&) { loop->Quit(); };
-    robot.InitScenar("127.0.0.1", scenario);
-    loop->Run();
-    if (robot.statut() != statut_NormalTerminaison) {
+    if (!PlayInProcess(port, scenario)) {
       state.SkipWithError("the run did not end normally");
       return;
     }
@@ -125,45 +151,57 @@ void BM_RobotInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_RobotInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void RunProgram(benchmark::State& state, const std::vector<std::string>& args) {
-  if (Simulator().Port.empty()) {
-    state.SkipWithError("routersim is missing");
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The three contenders in turn within each iteration, so that the machine's changing load weighs
+// on all of them alike; the counters are the median times in milliseconds.
+void BM_SideBySide(benchmark::State& state) {
+  const std::string port = Simulator().Port;
+  const std::string scenario = LoadScenarioFile(ScenarioFile).value_or("");
+  if (port.empty() || scenario.empty()) {
+    state.SkipWithError("routersim or the scenario file is missing");
     return;
   }
+  std::vector<double> robot;
+  std::vector<double> tool;
+  std::vector<double> expect;
+  auto timed = [](std::vector<double>& into, const auto& run) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = run();
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return ok;
+  };
   for (auto _ : state) {
-    const pid_t pid = Spawn(args, nullptr);
-    if (pid <= 0 || WaitFor(pid) != 0) {
-      state.SkipWithError((args[0] + " failed").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = timed(robot, [&] { return PlayInProcess(port, scenario); }) &&
+                    timed(tool, [&] { return RunToEnd(ToolArgs(port)); }) &&
+                    timed(expect, [&] { return RunToEnd(ExpectArgs(port)); });
+    if (!ok) {
+      state.SkipWithError("a run did not end normally (is expect installed?)");
       return;
     }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  state.counters["robot_ms"] = Median(robot);
+  state.counters["tool_ms"] = Median(tool);
+  state.counters["expect_ms"] = Median(expect);
 }
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
-void BM_VelnariScenarioProcess(benchmark::State& state) {
-  RunProgram(state, {(BuildDir() / "tools" / "scenario" / "velnari-scenario").string(), "run", "--host",
-                     "127.0.0.1:" + Simulator().Port, "--file", ScenarioFile, "--set", "adsllogin=jdupont@velnari",
-                     "--set", "adslPWD=s3cret", "--set", "Domain_Name=0612345678.mgcp", "--set",
-                     "Telnetlogin=" + std::string(TerminalLogin), "--set",
-                     "Telnetpass=" + std::string(TerminalPassword)});
-}
-BENCHMARK(BM_VelnariScenarioProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ExpectProcess(benchmark::State& state) {
-  RunProgram(state, {"/usr/bin/expect", ExpectScript, "127.0.0.1", Simulator().Port, std::string(TerminalLogin),
-                     std::string(TerminalPassword)});
-}
-BENCHMARK(BM_ExpectProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the real time per iteration of every benchmark that ran without error.
+// Keeps the counters of the side-by-side run.
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration) Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      for (const auto& [name, counter] : run.counters) Counters[name] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> Times;
+  std::map<std::string, double> Counters;
 };
 
 }  // namespace
@@ -172,13 +210,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.Times;
-  const auto expect = t.find("BM_ExpectProcess/real_time");
-  for (const char* ours : {"BM_RobotInProcess/real_time", "BM_VelnariScenarioProcess/real_time"}) {
-    const auto it = t.find(ours);
-    if (it == t.end() || expect == t.end() || expect->second <= 0) continue;
-    std::printf("ratio %s / BM_ExpectProcess = %.3f (%.2f ms against %.2f ms; target: at most 1)\n", ours,
-                it->second / expect->second, it->second, expect->second);
+  const auto& c = reporter.Counters;
+  if (c.count("expect_ms") && c.at("expect_ms") > 0) {
+    const double expect = c.at("expect_ms");
+    std::printf("median of a whole run: robot in process %.2f ms, velnari-scenario %.2f ms, expect %.2f ms\n",
+                c.at("robot_ms"), c.at("tool_ms"), expect);
+    std::printf("ratio robot in process / expect = %.3f\n", c.at("robot_ms") / expect);
+    std::printf("ratio velnari-scenario / expect = %.3f (target: at most 1)\n", c.at("tool_ms") / expect);
   }
   benchmark::Shutdown();
   return 0;
