@@ -75,9 +75,11 @@ void CardNT4(TLayout& out, const TSimCard& card, const std::string& service, int
   out.Put(key, "IPAddress", TRegValue::MultiString({card.Address.empty() ? "0.0.0.0" : card.Address}));
   out.Put(key, "SubNetMask", TRegValue::MultiString({card.Mask.empty() ? "0.0.0.0" : card.Mask}));
   out.Put(key, "DefaultGateway", MultiOrEmpty(card.Gateway));
-  out.Put(tcpip_keys::TcpipParameters, "NameServer", TRegValue::String(Joined(card.Dns, " ")));
-  out.Put(tcpip_keys::TcpipParameters, "Hostname", TRegValue::String(card.HostName));
-  out.Put(tcpip_keys::TcpipParameters, "Domain", TRegValue::String(card.Domain));
+  // The servers, host name and domain are the machine's, not the card's: the cards that know
+  // them set them.
+  if (!card.Dns.empty()) out.Put(tcpip_keys::TcpipParameters, "NameServer", TRegValue::String(Joined(card.Dns, " ")));
+  if (!card.HostName.empty()) out.Put(tcpip_keys::TcpipParameters, "Hostname", TRegValue::String(card.HostName));
+  if (!card.Domain.empty()) out.Put(tcpip_keys::TcpipParameters, "Domain", TRegValue::String(card.Domain));
   out.Key("SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_NETDETECT\\0000");
   out.Put("SYSTEM\\CurrentControlSet\\Services\\DHCP", "Start", TRegValue::Dword(3));
 }
@@ -104,8 +106,10 @@ void Card9x(TLayout& out, const TSimCard& card, const std::string& service, int 
   out.Put(key, "IPMask", TRegValue::String(card.Dhcp || card.Mask.empty() ? "0.0.0.0" : card.Mask));
   if (!card.Gateway.empty()) out.Put(key, "DefaultGateway", TRegValue::String(card.Gateway));
   out.Put(key, "NodeType", TRegValue::String("1"));
-  out.Put(tcpip_keys::MSTCP9x, "EnableDNS", TRegValue::String(card.Dns.empty() ? "0" : "1"));
-  out.Put(tcpip_keys::MSTCP9x, "NameServer", TRegValue::String(Joined(card.Dns, ",")));
+  if (!card.Dns.empty()) {
+    out.Put(tcpip_keys::MSTCP9x, "EnableDNS", TRegValue::String("1"));
+    out.Put(tcpip_keys::MSTCP9x, "NameServer", TRegValue::String(Joined(card.Dns, ",")));
+  }
   if (!card.HostName.empty()) out.Put(tcpip_keys::MSTCP9x, "Hostname", TRegValue::String(card.HostName));
   if (!card.Domain.empty()) out.Put(tcpip_keys::MSTCP9x, "Domain", TRegValue::String(card.Domain));
 }

@@ -367,6 +367,7 @@ std::optional<TSimNetwork> TSimNetwork::Parse(const std::string& text, std::stri
       section = Lower(Trim(line.substr(1, line.size() - 2)));
       if (section == "adapter") {
         state.Adapters.emplace_back();
+        state.Adapters.back().Info.Type = if_type::Ethernet;
       } else if (section == "card") {
         state.Cards.emplace_back();
       } else if (section != "echo" && section != "system") {
