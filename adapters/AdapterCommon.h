@@ -6,19 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "robot/ScenarText.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
 
-// Without the blanks and control characters at both ends.
+// Without the blanks and control characters at both ends, as a text of its own. (SameText and
+// ContainsText, the comparisons without regard to letter case, are the robot's.)
 std::string TrimText(std::string_view text);
-// A to Z lowered or raised, every other byte kept (so UTF-8 passes through untouched).
-std::string AsciiLowerText(std::string_view text);
+// a to z raised, every other byte kept (so UTF-8 passes through untouched).
 std::string AsciiUpperText(std::string_view text);
-// Equal without regard to the letter case of A to Z.
-bool SameText(std::string_view a, std::string_view b);
-// Whether `text` holds `part` without regard to letter case.
-bool ContainsText(std::string_view text, std::string_view part);
 
 // A routine's entry and exit lines, written only when its component speaks.
 class TSpeakMethod {

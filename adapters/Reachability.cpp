@@ -1,5 +1,7 @@
 #include "adapters/Reachability.h"
 
+#include <utility>
+
 #include "adapters/Icmp.h"
 #include "adapters/Ping.h"
 #include "robot/U_Scenar_TelnetFTP.h"
@@ -31,15 +33,16 @@ void FramedReport(const std::string& host, const std::string& port, int result) 
   Trace().SendMsg(frame);
 }
 
-// Puts the engine's four notification handlers back when the test ends, whatever the path.
+// Takes the engine's four notification handlers away while the test runs (the test's run is
+// nobody's business but the test's) and puts them back when it ends, whatever the path.
 class TSavedHandlers {
  public:
   explicit TSavedHandlers(TTelnetScenar& engine)
       : m_Engine(engine),
-        m_OnChangeProgess(engine.OnChangeProgess),
-        m_OnNormalExit(engine.OnNormalExit),
-        m_OnAnormalExit(engine.OnAnormalExit),
-        m_OnExit(engine.OnExit) {}
+        m_OnChangeProgess(std::exchange(engine.OnChangeProgess, nullptr)),
+        m_OnNormalExit(std::exchange(engine.OnNormalExit, nullptr)),
+        m_OnAnormalExit(std::exchange(engine.OnAnormalExit, nullptr)),
+        m_OnExit(std::exchange(engine.OnExit, nullptr)) {}
   ~TSavedHandlers() {
     m_Engine.OnChangeProgess = m_OnChangeProgess;
     m_Engine.OnNormalExit = m_OnNormalExit;
