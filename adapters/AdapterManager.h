@@ -50,6 +50,8 @@ class TAdapterManager {
   // Refills the combo when the list has been filled once. Not owned.
   void SetComboBox_trace(TComboBox* combo);
   bool Info_DNS_Supported() const { return m_IpHlp.DnsSupported(); }
+  // The names of the stored cards, by the positions the adapters' NDIS index counts in.
+  const std::vector<std::string>& StoredCardNames() const { return m_CheckTCP.CardNames(); }
 
   // The family flag the start-up computed: on Windows Me the stored settings are the better
   // source of the DHCP state, and every interface without a gateway gets the default one.
@@ -61,6 +63,10 @@ class TAdapterManager {
   // The router's Telnet port for the router test ("23"); the diagnostic tools change it.
   const std::string& TelnetPort() const { return m_Reach.Port; }
   void SetTelnetPort(std::string port) { m_Reach.Port = std::move(port); }
+  // Where the router test's Telnet connections go instead of each gateway (a terminal simulator
+  // on loopback, for a simulated network); empty: the gateways themselves.
+  const std::string& TelnetTarget() const { return m_Reach.TelnetTarget; }
+  void SetTelnetTarget(std::string host) { m_Reach.TelnetTarget = std::move(host); }
 
   // The adapter at a list position, or null.
   TAdapter* Adapter(int position) const;

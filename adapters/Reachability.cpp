@@ -62,6 +62,10 @@ class TSavedHandlers {
 
 }  // namespace
 
+std::string TelnetHostOf(const TReachability& reach, const std::string& gateway) {
+  return reach.TelnetTarget.empty() ? gateway : reach.TelnetTarget;
+}
+
 bool EchoCheck(const TReachability& reach, const std::string& host) {
   TTraceMethod method("TTelnetScenar - EchoCheck");
   if (reach.SkipPing || !reach.Loop || !reach.Icmp || IsNoAddress(host)) return false;
@@ -92,7 +96,7 @@ int Telnetpossible(TTelnetScenar& engine, const TReachability& reach, const std:
     result = -1;
   } else {
     engine.SetStatut(statut_TestingConnection);
-    cnx.SetHost(host);
+    cnx.SetHost(TelnetHostOf(reach, host));
     cnx.SetPort(reach.Port);
     if (reach.SkipPing || EchoCheck(reach, host)) {
       Trace().SendMsg("TTelnetScenar - waiting conection response....");
@@ -134,7 +138,7 @@ int TestConnection(TTelnetScenar& engine, const TReachability& reach, const std:
   int result = Telnetpossible(engine, reach, host, false);
   if (result != 1) return result;
   engine.SetServingTelnetTest(true);
-  engine.InitScenar(host, scenario);
+  engine.InitScenar(TelnetHostOf(reach, host), scenario);
   ProcessEventsUntil(*reach.Loop, [&] { return engine.statut() >= statut_NormalTerminaison; }, ScenarioWaitLimit);
   engine.SetServingTelnetTest(false);
   // A cancel during the run leaves the engine interrupted for whoever comes next.

@@ -23,7 +23,13 @@ struct TReachability {
   bool SkipPing = false;
   // The router's Telnet port.
   std::string Port = "23";
+  // Where the Telnet connection goes instead of the gateway, when set: on a simulated network the
+  // gateways are not real hosts, and the terminal simulator listens on loopback.
+  std::string TelnetTarget;
 };
+
+// The host the Telnet connection of a gateway's test goes to.
+std::string TelnetHostOf(const TReachability& reach, const std::string& gateway);
 
 // One echo to the host with the default parameters; true when exactly one reply came back. False
 // without any echo when SkipPing is set or the host is empty or "0.0.0.0".
