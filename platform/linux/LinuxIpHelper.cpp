@@ -173,9 +173,12 @@ std::map<std::pair<unsigned, std::string>, std::uint32_t> DynamicAddresses() {
   while (!done) {
     const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
     if (got <= 0) break;
-    int left = static_cast<int>(got);
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
-         message = NLMSG_NEXT(message, left)) {
+    const std::size_t length = static_cast<std::size_t>(got);
+    std::size_t offset = 0;
+    for (; offset + sizeof(nlmsghdr) <= length; ) {
+      auto* message = reinterpret_cast<nlmsghdr*>(buffer.data() + offset);
+      if (message->nlmsg_len < sizeof(nlmsghdr) || message->nlmsg_len > length - offset) break;
+      offset += NLMSG_ALIGN(message->nlmsg_len);
       if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
         done = true;
         break;
@@ -185,13 +188,12 @@ std::map<std::pair<unsigned, std::string>, std::uint32_t> DynamicAddresses() {
       std::uint32_t flags = body->ifa_flags;
       std::string address;
       std::optional<std::uint32_t> valid;
-      int length = static_cast<int>(IFA_PAYLOAD(message));
-      for (auto* attribute = IFA_RTA(body); RTA_OK(attribute, length); attribute = RTA_NEXT(attribute, length)) {
-        if (attribute->rta_type == IFA_LOCAL && RTA_PAYLOAD(attribute) >= 4) {
-          TIPv4 raw = 0;
-          std::memcpy(&raw, RTA_DATA(attribute), 4);
-          address = IPv4Text(raw);
-        } else if (attribute->rta_type == IFA_ADDRESS && address.empty() && RTA_PAYLOAD(attribute) >= 4) {
+      int attributes = static_cast<int>(IFA_PAYLOAD(message));
+      for (auto* attribute = IFA_RTA(body); RTA_OK(attribute, attributes);
+           attribute = RTA_NEXT(attribute, attributes)) {
+        // The local address, or the only one a link without a peer reports.
+        const bool local = attribute->rta_type == IFA_LOCAL || (attribute->rta_type == IFA_ADDRESS && address.empty());
+        if (local && RTA_PAYLOAD(attribute) >= 4) {
           TIPv4 raw = 0;
           std::memcpy(&raw, RTA_DATA(attribute), 4);
           address = IPv4Text(raw);
