@@ -185,7 +185,11 @@ answer = 127.0.0.1
   }
 
   test::TTempDir m_Folder;
-  TPlatform m_Platform{MakePollEventLoop(TClockMode::Virtual)};
+  TPlatform m_Platform = [] {
+    TPlatform platform;
+    platform.Loop = MakePollEventLoop(TClockMode::Virtual);
+    return platform;
+  }();
   TRouterSim m_Router{*m_Platform.Loop, TRouterSimOptions::Defaults()};
   TSimNetwork m_Network;
   std::unique_ptr<TAdapterManager> m_Manager;

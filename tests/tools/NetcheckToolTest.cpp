@@ -87,7 +87,7 @@ dhcp = yes
 // Whether something listens on TCP port `port` inside the namespace.
 bool Listening(const test::TNetNamespace& ns, int port) {
   const test::TProcessResult tcp = test::RunProgram(ns.Exec({"/bin/cat", "/proc/net/tcp"}));
-  char needle[16];
+  char needle[32];
   std::snprintf(needle, sizeof needle, ":%04X 00000000:0000 0A", port);
   return tcp.Out.find(needle) != std::string::npos;
 }
