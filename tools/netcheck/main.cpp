@@ -28,7 +28,8 @@ namespace velnari {
 namespace {
 
 constexpr const char* Usage =
-    "usage: velnari-netcheck [--json] [--no-test] [--port PORT] [--fixture FILE [--router HOST]]\n"
+    "usage: velnari-netcheck [--json] [--no-test] [--port PORT] [--lang FILE]\n"
+    "                        [--fixture FILE [--router HOST]]\n"
     "\n"
     "Scans the network interfaces as the wizard does and tests each gateway: echo, a Telnet\n"
     "connection on PORT (23), then the log-in of the shipped test scenario.\n"
@@ -36,6 +37,7 @@ constexpr const char* Usage =
     "  --json          print the result as JSON instead of text blocks\n"
     "  --no-test       list the interfaces without the router test\n"
     "  --port PORT     the terminal's Telnet port\n"
+    "  --lang FILE     a replacement language file (.sib or .sil) over the built-in data\n"
     "  --fixture FILE  a simulated network (the format of the simulated platform) instead of\n"
     "                  this computer's, on a virtual clock; its stored cards go to a temporary\n"
     "                  registry\n"
@@ -51,6 +53,7 @@ struct TOptions {
   std::string Port = "23";
   std::string Fixture;
   std::string Router;
+  std::string Lang;
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) {
@@ -72,6 +75,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
       if (!value(options.Fixture)) return false;
     } else if (word == "--router") {
       if (!value(options.Router)) return false;
+    } else if (word == "--lang") {
+      if (!value(options.Lang)) return false;
     } else {
       error = "unknown argument: " + word;
       return false;
@@ -247,6 +252,11 @@ int Run(const TOptions& options) {
   }
   TLanguageDispatcher dispatcher;
   InitLanguage(dispatcher, ReadExecutableInfo().Path);
+  std::string langError;
+  if (!options.Lang.empty() && !dispatcher.LoadFromFile(options.Lang, &langError)) {
+    std::cerr << "velnari-netcheck: " << options.Lang << ": " << langError << "\n";
+    return 2;
+  }
   const TOSVersionInfo version = ReadWindowsVersion();
   GetOS(version);
 
