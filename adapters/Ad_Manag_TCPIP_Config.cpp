@@ -24,6 +24,13 @@ TRegValue GatewayMulti(const TIPParts& gateway) {
 // DNS 2 is written only when it names a server.
 bool HasServer(const TIPParts& parts) { return !IsUnsetIP(parts); }
 
+// The stored server list: DNS 1, then DNS 2 when it names a server.
+std::string StoredServers(const TNdisDevice& device, const char* separator) {
+  std::string servers = UnparseIP(device.DNS1);
+  if (HasServer(device.DNS2)) servers += separator + UnparseIP(device.DNS2);
+  return servers;
+}
+
 }  // namespace
 
 TTcpipFamily TcpipFamilyOf(const TOSVersionInfo& version) {
@@ -145,10 +152,9 @@ bool TIPConf::SetTCPIP_ConfigLan(const TNdisDevice& device) {
   return false;
 }
 
-// ---- 2000 / XP ----
+// ---- the NT family ----
 
-bool TIPConf::EnumNDIDevice2K() {
-  TSpeakMethod method(m_Speak, "TIPConf - EnumNDIDevice2K");
+void TIPConf::ListNetworkCards(std::initializer_list<const char*> described) {
   m_Devices.clear();
   for (const std::string& card : m_Registry.SubKeyNames(Machine, tcpip_keys::NetworkCards)) {
     const std::string key = std::string(tcpip_keys::NetworkCards) + "\\" + card;
@@ -156,9 +162,28 @@ bool TIPConf::EnumNDIDevice2K() {
     TNdisDevice device;
     device.Name = ReadText(key, "Description");
     device.ServiceName = ReadText(key, "ServiceName");
-    if (m_Speak) Trace().SendMsg("Carte : ", device.Name, " / ", ReadText(key, "ProductName"), " / ", device.ServiceName);
+    if (m_Speak) {
+      std::string details;
+      for (const char* name : described) details += " / " + ReadText(key, name);
+      Trace().SendMsg("Carte : ", device.Name, details, " / ", device.ServiceName);
+    }
     m_Devices.push_back(std::move(device));
   }
+}
+
+bool TIPConf::WriteAddressingNT(const std::string& key, const TNdisDevice& device) {
+  bool ok = Write(key, "EnableDHCP", TRegValue::Dword(device.DHCP ? 1 : 0));
+  // In DHCP mode the stored address and mask are cleared, so that none is used before a lease.
+  ok &= Write(key, "IPAddress", device.DHCP ? TRegValue::MultiString({"0.0.0.0"}) : MultiOf(device.IPAddress));
+  ok &= Write(key, "SubNetMask", device.DHCP ? TRegValue::MultiString({"0.0.0.0"}) : MultiOf(device.SubnetMask));
+  return ok;
+}
+
+// ---- 2000 / XP ----
+
+bool TIPConf::EnumNDIDevice2K() {
+  TSpeakMethod method(m_Speak, "TIPConf - EnumNDIDevice2K");
+  ListNetworkCards({"ProductName"});
   if (m_bUSBNetopia) AddNetopia2K();
   return !m_Devices.empty();
 }
@@ -216,25 +241,12 @@ bool TIPConf::SetTCPIP_ConfigLan2K(const TNdisDevice& device) {
     if (m_Speak) Trace().SendError("Erreur Ouverture base de registre");
     return false;
   }
-  bool ok = true;
-  if (device.DHCP) {
-    ok &= Write(key, "EnableDHCP", TRegValue::Dword(1));
-    ok &= Write(key, "IPAddress", TRegValue::MultiString({"0.0.0.0"}));
-    ok &= Write(key, "SubNetMask", TRegValue::MultiString({"0.0.0.0"}));
-  } else {
-    ok &= Write(key, "EnableDHCP", TRegValue::Dword(0));
-    ok &= Write(key, "IPAddress", MultiOf(device.IPAddress));
-    ok &= Write(key, "SubNetMask", MultiOf(device.SubnetMask));
-  }
+  bool ok = WriteAddressingNT(key, device);
   ok &= Write(key, "NameServer", TRegValue::String(""));
   ok &= Write(key, "Defaultgateway", GatewayMulti(device.Gateway));
   ok &= Write(key, "Hostname", TRegValue::String(m_HostName));
   ok &= Write(key, "Domain", TRegValue::String(m_Domain));
-  if (!device.DNSAuto) {
-    std::string servers = UnparseIP(device.DNS1);
-    if (HasServer(device.DNS2)) servers += "," + UnparseIP(device.DNS2);
-    ok &= Write(key, "NameServer", TRegValue::String(servers));
-  }
+  if (!device.DNSAuto) ok &= Write(key, "NameServer", TRegValue::String(StoredServers(device, ",")));
   return ok;
 }
 
@@ -242,19 +254,7 @@ bool TIPConf::SetTCPIP_ConfigLan2K(const TNdisDevice& device) {
 
 bool TIPConf::EnumNDIDeviceNT4() {
   TSpeakMethod method(m_Speak, "TIPConf - EnumNDIDeviceNT4");
-  m_Devices.clear();
-  for (const std::string& card : m_Registry.SubKeyNames(Machine, tcpip_keys::NetworkCards)) {
-    const std::string key = std::string(tcpip_keys::NetworkCards) + "\\" + card;
-    if (!m_Registry.ReadValue(Machine, key, "Description")) continue;
-    TNdisDevice device;
-    device.Name = ReadText(key, "Description");
-    device.ServiceName = ReadText(key, "ServiceName");
-    if (m_Speak) {
-      Trace().SendMsg("Carte : ", device.Name, " / ", ReadText(key, "Manufacturer"), " / ", ReadText(key, "Title"),
-                      " / ", ReadText(key, "ProductName"), " / ", device.ServiceName);
-    }
-    m_Devices.push_back(std::move(device));
-  }
+  ListNetworkCards({"Manufacturer", "Title", "ProductName"});
   return !m_Devices.empty();
 }
 
@@ -306,22 +306,13 @@ bool TIPConf::SetTCPIP_ConfigLanNT4(const TNdisDevice& device) {
     } else if (m_Speak) {
       Trace().SendWarning("Erreur Ouverture base de registre : ", dhcpService);
     }
-    ok &= Write(key, "EnableDHCP", TRegValue::Dword(1));
-    ok &= Write(key, "IPAddress", TRegValue::MultiString({"0.0.0.0"}));
-    ok &= Write(key, "SubNetMask", TRegValue::MultiString({"0.0.0.0"}));
-  } else {
-    ok &= Write(key, "EnableDHCP", TRegValue::Dword(0));
-    ok &= Write(key, "IPAddress", MultiOf(device.IPAddress));
-    ok &= Write(key, "SubNetMask", MultiOf(device.SubnetMask));
   }
+  ok &= WriteAddressingNT(key, device);
   ok &= Write(key, "DefaultGateway", GatewayMulti(device.Gateway));
   ok &= Write(tcpip_keys::TcpipParameters, "Hostname", TRegValue::String(m_HostName));
   ok &= Write(tcpip_keys::TcpipParameters, "Domain", TRegValue::String(m_Domain));
-  std::string servers;
-  if (!device.DNSAuto) {
-    servers = UnparseIP(device.DNS1);
-    if (HasServer(device.DNS2)) servers += " " + UnparseIP(device.DNS2);
-  }
+  // NT4 separates the servers with a blank.
+  const std::string servers = device.DNSAuto ? std::string() : StoredServers(device, " ");
   ok &= Write(tcpip_keys::TcpipParameters, "NameServer", TRegValue::String(servers));
   return ok;
 }
@@ -431,8 +422,7 @@ bool TIPConf::SetTCPIP_ConfigLan9x(const TNdisDevice& device) {
     ok &= Write(mstcp, "NameServer", TRegValue::String(""));
   } else {
     ok &= Write(mstcp, "EnableDNS", TRegValue::String("1"));
-    std::string servers = IsUnsetIP(device.DNS1) ? std::string() : UnparseIP(device.DNS1);
-    if (!servers.empty() && HasServer(device.DNS2)) servers += "," + UnparseIP(device.DNS2);
+    const std::string servers = IsUnsetIP(device.DNS1) ? std::string() : StoredServers(device, ",");
     ok &= servers.empty() ? Remove(mstcp, "NameServer") : Write(mstcp, "NameServer", TRegValue::String(servers));
   }
   const std::pair<const char*, const std::string*> known[] = {

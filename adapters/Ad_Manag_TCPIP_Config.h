@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ class TIPConf {
   std::uint32_t ReadNumber(const std::string& key, const std::string& name);
   bool Write(const std::string& key, const std::string& name, const TRegValue& value);
   bool Remove(const std::string& key, const std::string& name);
+  // The NetworkCards list of the NT family; `described` names the values the trace shows.
+  void ListNetworkCards(std::initializer_list<const char*> described);
+  // EnableDHCP, IPAddress and SubNetMask of an NT-family card key.
+  bool WriteAddressingNT(const std::string& key, const TNdisDevice& device);
   void Walk9xRoot(const std::string& root, bool st530);
   void Add9xInstance(const std::string& instanceKey, bool st530);
   void AddNetopia2K();

@@ -353,7 +353,16 @@ bool TAdapterManager::SetDhcpDNSEnable(const TIndice* line) {
   return adapter && adapter->EnableDHCPandDNS();
 }
 
-bool TAdapterManager::FindTableEntry(TAdapter& adapter, TIpInterfaceEntry& entry) {
+TAdapter* TAdapterManager::InBounds(TAdapter* adapter) {
+  if (!adapter) Trace().SendError("Index OUt Of Bound !");
+  return adapter;
+}
+
+bool TAdapterManager::DhcpEntry(TAdapter& adapter, TIpInterfaceEntry& entry) {
+  if (!adapter.DHCPactif()) {
+    Trace().SendError("DHCP Not Actif !");
+    return false;
+  }
   if (adapter.InterfaceIndex() == -1) adapter.SetInterfaceIndex(InterfaceIndexOfGuid(m_Table.get(), adapter.GUID()));
   const int index = adapter.InterfaceIndex();
   if (index == -1 || !m_Table || index >= static_cast<int>(m_Table->Entries().size())) {
@@ -366,17 +375,9 @@ bool TAdapterManager::FindTableEntry(TAdapter& adapter, TIpInterfaceEntry& entry
 
 bool TAdapterManager::IpReleaseAddress(const TIndice* line) {
   TTraceMethod method("TAdapterManager - IpReleaseAddress");
-  TAdapter* adapter = CurrentAdapter(line);
-  if (!adapter) {
-    Trace().SendError("Index OUt Of Bound !");
-    return false;
-  }
-  if (!adapter->DHCPactif()) {
-    Trace().SendError("DHCP Not Actif !");
-    return false;
-  }
+  TAdapter* adapter = InBounds(CurrentAdapter(line));
   TIpInterfaceEntry entry;
-  if (!FindTableEntry(*adapter, entry)) return false;
+  if (!adapter || !DhcpEntry(*adapter, entry)) return false;
   const std::uint32_t result = m_IpHlp.IpReleaseAddress(entry);
   if (result != ip_error::Success) {
     Trace().SendError("DHCP Release return Error : ", result);
@@ -388,19 +389,12 @@ bool TAdapterManager::IpReleaseAddress(const TIndice* line) {
 
 bool TAdapterManager::IpRenewAddress(const TIndice* line) {
   TTraceMethod method("TAdapterManager - IpRenewAddress");
-  TAdapter* adapter = CurrentAdapter(line);
-  if (!adapter) {
-    Trace().SendError("Index OUt Of Bound !");
-    return false;
-  }
+  TAdapter* adapter = InBounds(CurrentAdapter(line));
+  if (!adapter) return false;
   // A lease is given back before a new one is asked for; whether that worked does not matter.
   IpReleaseAddress(nullptr);
-  if (!adapter->DHCPactif()) {
-    Trace().SendError("DHCP Not Actif !");
-    return false;
-  }
   TIpInterfaceEntry entry;
-  if (!FindTableEntry(*adapter, entry)) return false;
+  if (!DhcpEntry(*adapter, entry)) return false;
   const std::uint32_t result = m_IpHlp.IpRenewAddress(entry);
   if (result == ip_error::Success) {
     Trace().SendMsg("Renew adresse de ", adapter->Description());
@@ -417,11 +411,8 @@ bool TAdapterManager::IpRenewAddress(const TIndice* line) {
 void TAdapterManager::RefreshAdapter(const TIndice* line) {
   TTraceMethod method("TAdapterManager - RefreshAdapter");
   TBusyScope busy(m_Busy);
-  TAdapter* adapter = CurrentAdapter(line);
-  if (!adapter) {
-    Trace().SendError("Index OUt Of Bound !");
-    return;
-  }
+  TAdapter* adapter = InBounds(CurrentAdapter(line));
+  if (!adapter) return;
   m_Table = TInterfaceTable::Read(m_IpHlp);
   std::vector<TIpAdapterInfo> chain;
   if (ReadAdapterChain(m_IpHlp, chain) != ip_error::Success) return;

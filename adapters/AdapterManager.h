@@ -122,7 +122,11 @@ class TAdapterManager {
   void ApplyMeGateways();
   void ApplyRegistryDns(TAdapter& adapter);
   void TestAdapters(const std::vector<TAdapter*>& adapters, const std::string& testScenario);
-  bool FindTableEntry(TAdapter& adapter, TIpInterfaceEntry& entry);
+  // The adapter, or null with the trace line of a position outside the list.
+  static TAdapter* InBounds(TAdapter* adapter);
+  // The interface-table entry of a DHCP adapter, looked up again by GUID when it was not found
+  // at the scan; false, traced, for a fixed address or an interface missing from the table.
+  bool DhcpEntry(TAdapter& adapter, TIpInterfaceEntry& entry);
 
   TPlatform& m_Platform;
   TIpHlpApi m_IpHlp;
