@@ -27,7 +27,8 @@ const TIndice* IndiceOfLine(const TComboBox& combo, int line);
 
 class TAdapterManager {
  public:
-  // Binds IP Helper; the platform must outlive the manager.
+  // Binds IP Helper. The platform must outlive the manager and have its loop and registry; its
+  // IP Helper and echo may be absent (no interface is found, no echo answers).
   explicit TAdapterManager(TPlatform& platform);
   ~TAdapterManager();
   TAdapterManager(const TAdapterManager&) = delete;
