@@ -279,8 +279,9 @@ class TFormWZ : private TFormWZPlatform, public TWindowModel {
   void InitGraph();
 
   // ---- Creation, settings and activation -----------------------------------------------------
-  // The creation steps, in their order. Run once, by the program, right after construction.
-  void FormCreate();
+  // The creation steps, in their order. Run once, by the program, right after construction;
+  // `params` is the command line, the program path first.
+  void FormCreate(const std::vector<std::string>& params);
   void InitSkin();
   void InitAppl();
   void InitAppVars();

@@ -41,7 +41,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void TFormWZ::FormCreate() {
+void TFormWZ::FormCreate(const std::vector<std::string>& params) {
   TTraceMethod method("TFormWZ - FormCreate");
   InitLanguage(m_Dispatcher, m_Platform.Executable.Path);
   ActivateTracer();
@@ -55,6 +55,7 @@ void TFormWZ::FormCreate() {
   }
   Trace().SendNote("Current User = Admin");
   if (PrepareRobot) PrepareRobot();
+  StartMode(params);
 }
 
 void TFormWZ::InitSkin() {
