@@ -27,6 +27,7 @@ class TQtWindowHost : public IWindowHost {
   // The view of a window, made on demand.
   TWindowView& ViewOf(TWindowModel& window);
   TWindowView* FindView(const TWindowModel& window) const;
+  std::size_t ViewCount() const { return m_Views.size(); }
 
   // Unattended runs (no display): a modal window is shown, handed to this callback (which takes
   // its screenshot), then closed as its OK button would close it; message boxes answer Yes.

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -86,6 +87,19 @@ class TStatusBarWidget : public QFrame {
  private:
   std::vector<QLabel*> m_Panels;
 };
+
+// What a screen reader announces for a control: its own accessible name (or caption), else, for
+// an HTML text, the text itself, else the control's name.
+QString SpokenName(const TControl& control) {
+  if (!control.AccessibleName().empty()) return Q(control.AccessibleName());
+  if (control.Kind() == TControlKind::HTMLabel) {
+    QString text = Q(static_cast<const THTMLabel&>(control).Html());
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text = text.simplified();
+    if (!text.isEmpty()) return text;
+  }
+  return Q(control.Name());
+}
 
 QString ColourName(std::uint32_t rgb) {
   return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -280,11 +294,12 @@ void TWindowView::Sync(TControl& control, TControlChange change) {
       } else if (control.Kind() == TControlKind::Label) {
         static_cast<QLabel*>(widget)->setText(Q(control.Caption()));
       }
-      widget->setAccessibleName(Q(control.AccessibleName()));
+      widget->setAccessibleName(SpokenName(control));
       break;
     case TControlChange::Hint:
       widget->setToolTip(Q(control.Hint()));
-      widget->setAccessibleName(Q(control.AccessibleName()));
+      widget->setAccessibleDescription(Q(control.Hint()));
+      widget->setAccessibleName(SpokenName(control));
       break;
     case TControlChange::Font:
       SyncFont(control, widget);
@@ -299,7 +314,7 @@ void TWindowView::Sync(TControl& control, TControlChange change) {
       if (control.Kind() == TControlKind::HTMLabel) {
         auto& label = static_cast<THTMLabel&>(control);
         static_cast<THtmlLabelWidget*>(widget)->SetHtml(Q(label.Html()));
-        widget->setAccessibleName(Q(label.AccessibleName().empty() ? control.Name() : label.AccessibleName()));
+        widget->setAccessibleName(SpokenName(control));
       }
       break;
     case TControlChange::Text:
