@@ -12,10 +12,10 @@ TFormWait::TFormWait(IWindowHost* host, TLanguageDispatcher* dispatcher)
   SetCentered(true);
   SetClientSize(269, 55);
   AnimWait.SetBounds({12, 11, 32, 32});
-  LAnalyzing.SetBounds({56, 10, 205, 36});
-  LAnalyzing.SetWordWrap(true);
+  LAnalyzing.SetBounds({52, 11, 213, 36});
   TFont bold = LAnalyzing.Font();
   bold.Bold = true;
+  bold.Size = 7;
   LAnalyzing.SetFont(bold);
   if (LAnalyzing.Caption().empty()) {
     LAnalyzing.SetCaption("Analyse de votre système en cours.\r\nVeuillez patienter...");

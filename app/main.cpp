@@ -5,11 +5,11 @@ namespace velnari {
 namespace {
 
 // The window's geometry: client area, the bands below the pages, and the parts of a page.
-constexpr int ClientWidth = 499;
-constexpr int ClientHeight = 426;
+constexpr int FormClientWidth = 499;
+constexpr int FormClientHeight = 426;
 constexpr int StatusBarHeight = 19;
 constexpr int PanelHeight = 41;
-constexpr int PagesHeight = ClientHeight - StatusBarHeight - 2 * PanelHeight;  // 325
+constexpr int PagesHeight = FormClientHeight - StatusBarHeight - 2 * PanelHeight;  // 325
 constexpr int BandVWidth = 130;
 constexpr int BandHHeight = 52;
 constexpr int ContentLeft = 72;
@@ -28,7 +28,7 @@ TFormWZ::TFormWZ(TPlatform& platform, IWindowHost* host)
   SetBorderStyle(TBorderStyle::Single);
   SetStayOnTop(true);
   SetCentered(true);
-  SetClientSize(ClientWidth, ClientHeight);
+  SetClientSize(FormClientWidth, FormClientHeight);
   LayOut();
   BindHandlers();
   NameForScreenReaders();
@@ -41,11 +41,12 @@ TFormWZ::~TFormWZ() {
   m_Splash.reset();
   m_AdapterDetailLang.reset();
   m_AdapterDetail.reset();
+  if (LangModule().Target() == this) LangModule().SetTarget(nullptr);
 }
 
 void TFormWZ::LayOut() {
-  PageC.SetBounds({0, 0, ClientWidth, PagesHeight});
-  for (TTabSheet* page : PageC.Pages()) page->SetBounds({0, 0, ClientWidth, PagesHeight});
+  PageC.SetBounds({0, 0, FormClientWidth, PagesHeight});
+  for (TTabSheet* page : PageC.Pages()) page->SetBounds({0, 0, FormClientWidth, PagesHeight});
   LayOutWelcomePage(PageWelcome_BandoV, PageWelcome_HTML_Title, PageWelcome_HTML_Text);
   LayOutWelcomePage(PageGOReboot_BandoV, PageGOReboot_HTML_Title, PageGOReboot_HTML_Text);
   LayOutWelcomePage(PageRebootOk_BandoV, PageRebootOk_HTML_Title, PageRebootOk_HTML_Text);
@@ -71,15 +72,15 @@ void TFormWZ::LayOut() {
 void TFormWZ::LayOutWelcomePage(TImage& band, THTMLabel& title, THTMLabel& text) {
   band.SetBounds({0, 0, BandVWidth, PagesHeight});
   band.SetStretch(true);
-  title.SetBounds({BandVWidth + 16, 18, ClientWidth - BandVWidth - 32, 44});
-  text.SetBounds({BandVWidth + 16, 70, ClientWidth - BandVWidth - 32, PagesHeight - 86});
+  title.SetBounds({BandVWidth + 16, 18, FormClientWidth - BandVWidth - 32, 44});
+  text.SetBounds({BandVWidth + 16, 70, FormClientWidth - BandVWidth - 32, PagesHeight - 86});
 }
 
 void TFormWZ::LayOutHeaderPage(TImage& band, THTMLabel& title) {
-  band.SetBounds({0, 0, ClientWidth, BandHHeight});
+  band.SetBounds({0, 0, FormClientWidth, BandHHeight});
   band.SetStretch(true);
   // The title is written on the band.
-  title.SetBounds({14, 8, ClientWidth - 90, BandHHeight - 14});
+  title.SetBounds({14, 8, FormClientWidth - 90, BandHHeight - 14});
 }
 
 void TFormWZ::LayOutDevicePage() {
@@ -241,12 +242,12 @@ void TFormWZ::LayOutConfigPage() {
 }
 
 void TFormWZ::LayOutBottom() {
-  PanelStatus.SetBounds({0, PagesHeight, ClientWidth, PanelHeight});
+  PanelStatus.SetBounds({0, PagesHeight, FormClientWidth, PanelHeight});
   Status_Img.SetBounds({6, 4, 32, 32});
   Status_HTML_Title.SetBounds({44, 1, 449, 14});
   Status_HTML_Text.SetBounds({44, 13, 449, 27});
 
-  PanelButton.SetBounds({0, PagesHeight + PanelHeight, ClientWidth, PanelHeight});
+  PanelButton.SetBounds({0, PagesHeight + PanelHeight, FormClientWidth, PanelHeight});
   BSupport.SetBounds({8, 8, 90, 25});
   BSupport.SetCaption("Support");
   BSupport.Hide();
@@ -258,7 +259,7 @@ void TFormWZ::LayOutBottom() {
   BCancel.SetBounds({412, 8, 80, 25});
   BCancel.SetCaption("Annuler");
 
-  StatusBar1.SetBounds({0, ClientHeight - StatusBarHeight, ClientWidth, StatusBarHeight});
+  StatusBar1.SetBounds({0, FormClientHeight - StatusBarHeight, FormClientWidth, StatusBarHeight});
   StatusBar1.SetPanelWidth(0, 359);
   StatusBar1.SetPanelWidth(1, 140);
 }

@@ -357,6 +357,7 @@ class TFormWZ : private TFormWZPlatform, public TWindowModel {
   TPage6Memory m_Page6;
   TSkinChoice m_Skin;
   bool m_FirstActivate = true;
+  bool m_InFirstActivation = false;
   int m_SavedWidth = 0;
   int m_SavedHeight = 0;
   std::unique_ptr<TFormWait> m_FormWait;

@@ -43,6 +43,8 @@ std::string FolderOf(const std::string& path) {
 
 void TFormWZ::FormCreate(const std::vector<std::string>& params) {
   TTraceMethod method("TFormWZ - FormCreate");
+  // The main module applies its captions, hints and properties to this window.
+  LangModule().SetTarget(this);
   InitLanguage(m_Dispatcher, m_Platform.Executable.Path);
   ActivateTracer();
   InitSkin();
@@ -181,7 +183,10 @@ void TFormWZ::FormActivate() {
     m_FormWait->Show();
   }
   const bool firstInstance = !IsFirstInstance || IsFirstInstance();
-  if (m_FirstActivate && firstInstance) {
+  // Showing the splash, or the pause after it, can activate this window again before the first
+  // activation is over: that activation is an ordinary one.
+  if (m_FirstActivate && firstInstance && !m_InFirstActivation) {
+    m_InFirstActivation = true;
     if (CreateDesktopShortcut) CreateDesktopShortcut();
     Trace().SendMsg("FormWZ - FormActivate - First Instance");
     const int splashTime = SplashTime(LangModule().GetText("SplashScreen_Activate_Time"));
@@ -202,6 +207,7 @@ void TFormWZ::FormActivate() {
     }
     EndSplash(splashTime);
     if (AppData().FormOnTop) SetStayOnTop(true);
+    m_InFirstActivation = false;
   } else {
     Trace().SendMsg("FormWZ - FormActivate");
   }

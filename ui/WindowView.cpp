@@ -222,11 +222,11 @@ void TWindowView::Connect(TControl& control, QWidget* widget) {
       auto* line = static_cast<QLineEdit*>(widget);
       QObject::connect(line, &QLineEdit::textEdited, this, [this, &edit, line](const QString& text) {
         if (m_Detached) return;
-        edit.SetSelStart(line->cursorPosition());
+        const int cursor = line->cursorPosition();
         edit.UserSetText(text.toStdString());
-        // The handler may have changed the text (digits only, auto-advance): show what the model
-        // holds.
-        Sync(edit, TControlChange::Text);
+        // The handler may have changed the text (digits only, auto-advance): the view shows what
+        // the model holds, with the caret where the user left it when the text is unchanged.
+        if (line->text() == Q(edit.Text())) edit.SetSelStart(cursor);
       });
       QObject::connect(line, &QLineEdit::cursorPositionChanged, this, [this, &edit](int, int position) {
         if (!m_Detached && !m_Syncing) edit.SetSelStart(position);
@@ -324,8 +324,12 @@ void TWindowView::Sync(TControl& control, TControlChange change) {
         auto* line = static_cast<QLineEdit*>(widget);
         const bool syncing = m_Syncing;
         m_Syncing = true;
-        if (line->text() != Q(edit.Text())) line->setText(Q(edit.Text()));
-        line->setCursorPosition(edit.SelStart());
+        if (line->text() != Q(edit.Text())) {
+          line->setText(Q(edit.Text()));
+          line->setCursorPosition(edit.SelStart());
+        } else if (change == TControlChange::Selection) {
+          line->setCursorPosition(edit.SelStart());
+        }
         m_Syncing = syncing;
         line->setEchoMode(edit.Password() ? QLineEdit::Password : QLineEdit::Normal);
         if (edit.MaxLength() > 0) line->setMaxLength(edit.MaxLength());

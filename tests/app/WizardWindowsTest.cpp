@@ -136,7 +136,9 @@ TEST_F(WizardWindows, FillStatutShowsTheTextAndPictureOfEveryPageAndKey) {
   }
   // Every status text the table names exists in the built-in data.
   for (const TCase& c : cases) {
-    if (!c.Text.empty()) EXPECT_FALSE(Text(c.Text).empty()) << c.Text;
+    if (!c.Text.empty()) {
+      EXPECT_FALSE(Text(c.Text).empty()) << c.Text;
+    }
   }
 }
 
@@ -211,6 +213,7 @@ TEST_F(WizardWindows, ChargeImageEmptiesWithTheEmptyName) {
 
 TEST_F(WizardWindows, TheWaitWindowComesGoesAndCannotBeClosedByTheUser) {
   auto w = MakeWizard();
+  Trace().SetEnabled(true);
   w->Activate();
   ASSERT_EQ(w->FormWait(), nullptr);
   const int width = w->Width();
@@ -240,7 +243,7 @@ TEST_F(WizardWindows, TheWaitWindowComesGoesAndCannotBeClosedByTheUser) {
   EXPECT_TRUE(w->CanCloseWait);
   EXPECT_EQ(w->Width(), w->SavedWidth());
   EXPECT_EQ(w->Height(), w->SavedHeight());
-  EXPECT_EQ(m_Host.Count(m_Host.Destroyed, "TFormWait"), 2);  // the start-up one too
+  EXPECT_EQ(m_Host.Count(m_Host.Destroyed, "TFormWait"), 1);
 
   // Without a wait window the size is still restored.
   w->SetClientSize(100, 100);
@@ -299,6 +302,7 @@ TEST_F(WizardWindows, FirstActivationDoesTheStartUpWorkOnceAndASecondOneDoesNot)
                          std::make_unique<TSplashScreen>(&m_Host));
   w->SavedAdapterName = "stale";
   w->PageC.SetActivePageIndex(TS4);
+  Trace().SetEnabled(true);
   w->Activate();
 
   EXPECT_FALSE(w->FirstActivate());
@@ -427,6 +431,8 @@ TEST_F(WizardWindows, SkinFollowsTheSettingsAndTheSknFile) {
 }
 
 TEST_F(WizardWindows, CreationStepsRunInTheirOrder) {
+  // A replacement file next to the program switches the trace on from the start.
+  test::WriteFile(m_Dir.File("QRV_Velnari.sil"), "[TFormWZ.stStrings]\r\nActive_Tracer=yes\r\n");
   auto w = MakeWizard({"QRV_Velnari", "-test"});
   std::vector<std::string> order;
   for (const TTraceRecord& record : m_Trace.Sink().Records()) {
