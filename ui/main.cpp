@@ -13,6 +13,7 @@
 
 #include "app/QRV_Velnari.h"
 #include "platform/Platform.h"
+#include "platform/SingleInstance.h"
 #include "ui/QtEventLoop.h"
 #include "ui/Skin.h"
 #include "ui/WindowHost.h"
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
   program.OnSkinChosen = [&application](const velnari::TSkinChoice& skin) {
     velnari::ApplySkin(application, skin.Active, QString::fromStdString(skin.File));
   };
+  program.SetInstanceChannel(velnari::MakeLocalSocketInstance(*platform.Loop));
   program.CreateWindows();
+  // A second start handed its words to the running wizard and ends here.
+  if (program.Terminated()) return 0;
   if (unattended) {
     if (velnari::TWindowView* view = host.FindView(*program.Wizard())) {
       QApplication::processEvents();
