@@ -7,6 +7,7 @@ velnari_packages=(
   python3
   openssl
   expect
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
 )
 
 velnari_install_deps() {
