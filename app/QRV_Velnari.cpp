@@ -2,11 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <ostream>
 
 #include "app/InitApp.h"
 #include "app/main_h.h"
-#include "support/LanguageModule.h"
+#include "support/FastShellLink.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
@@ -118,92 +117,93 @@ std::string HtmlToPlainText(std::string_view html) {
   return out;
 }
 
-namespace {
+// ----------------------------------------------------------------------------------------------
+// The windowed program
 
-std::string ModeFlagNames(const TAppData& data) {
-  const std::pair<bool, const char*> flags[] = {
-      {data.ModeNT, "ModeNT"},   {data.ModeNT4, "ModeNT4"},   {data.Mode95, "Mode95"},
-      {data.Mode95R2, "Mode95R2"}, {data.Mode98, "Mode98"},   {data.Mode98SE, "Mode98SE"},
-      {data.ModeMe, "ModeMe"},   {data.Mode2000, "Mode2000"}, {data.ModeXP, "ModeXP"},
-  };
-  std::string names;
-  for (const auto& [set, name] : flags) {
-    if (!set) continue;
-    if (!names.empty()) names += ' ';
-    names += name;
-  }
-  return names;
+TQRV_Velnari::TQRV_Velnari(TPlatform& platform, IWindowHost* host, std::vector<std::string> params)
+    : m_Platform(platform), m_Host(host), m_Params(std::move(params)) {}
+
+TQRV_Velnari::~TQRV_Velnari() {
+  // The support window is linked to the wizard's dispatcher: it goes first.
+  m_Support.reset();
+  m_Wizard.reset();
 }
 
-std::string DescribeVersion(const TOSVersionInfo& version) {
-  const char* family = version.PlatformId == TOSVersionInfo::PlatformWin32NT ? "NT" : "9x";
-  return std::string(family) + " family " + std::to_string(version.MajorVersion) + '.' +
-         std::to_string(version.MinorVersion) + ", build " +
-         std::to_string(version.BuildNumber & (version.PlatformId == TOSVersionInfo::PlatformWin32NT
-                                                   ? 0xFFFFFFFFu
-                                                   : 0xFFFFu));
-}
-
-std::string DescribeReplacement(const TInitLanguageResult& replacement) {
-  if (replacement.Loaded) return "replacement file " + replacement.Path + " loaded";
-  if (replacement.Found) {
-    return "built-in (replacement file " + replacement.Path + " rejected: " + replacement.Error + ")";
-  }
-  if (replacement.Path.empty()) return "built-in (executable path unknown, no replacement file looked for)";
-  return "built-in (no .sib or .sil replacement file; last looked for " + replacement.Path + ")";
-}
-
-// Where the process-wide trace writes, as the default sink chooses it.
-std::string DescribeTraceTarget() {
-  const char* choice = std::getenv("VELNARI_TRACE");
-  if (choice && std::string_view(choice) == "stderr") return "standard error";
-  if (choice && std::string_view(choice).find('/') != std::string_view::npos) return choice;
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
-    return std::string("a trace-*.log file in ") + state + "/velnari/";
-  }
-  return "a trace-*.log file in ~/.local/state/velnari/";
-}
-
-std::string DescribeTrace() {
-  const TTraceLog& trace = Trace();
-  if (trace.Enabled()) return "on, written to " + DescribeTraceTarget();
-  if (trace.SinkFailed()) return "off (its output " + DescribeTraceTarget() + " could not be opened)";
-  return "off (Active_Tracer = \"" + LangModule().GetText("Active_Tracer") + "\", no test mode)";
-}
-
-int RefuseSystem(const TPlatform& platform, std::ostream& err) {
-  TLanguageModule support("TFormSupport");
-  InitLanguage_Error(support, platform.Executable.Path);
-  const TBadOSMessage message = BadOSMessage(support);
-  err << message.Title << '\n' << HtmlToPlainText(message.HtmlText) << '\n';
-  return 1;
-}
-
-}  // namespace
-
-int RunStartupWithoutWindows(const TPlatform& platform, const std::vector<std::string>& params,
-                             std::ostream& out, std::ostream& err) {
+bool TQRV_Velnari::Initialize() {
   // Unit initialisation: nothing is traced before the language data says whether to.
   Trace().SetEnabled(false);
-  GetOS(platform.OSVersion);
-  if (UnsupportedOS(AppData())) return RefuseSystem(platform, err);
+  GetOS(m_Platform.OSVersion);
+  if (!UnsupportedOS(AppData())) return true;
+  m_Support = std::make_unique<TFormSupport>(m_Host, nullptr);
+  m_Support->Terminate_App_Bad_OS(m_Platform.Executable.Path);
+  m_Refused = true;
+  m_Terminated = true;
+  return false;
+}
 
-  // The steps of the wizard window's creation that need no window.
-  TLanguageDispatcher dispatcher;
-  const TInitLanguageResult replacement = InitLanguage(dispatcher, platform.Executable.Path);
-  ActivateTracer();
-  StartMode(params);
+std::string TQRV_Velnari::RefusalText() const {
+  if (!m_Refused || !m_Support) return {};
+  return m_Support->Caption() + '\n' + HtmlToPlainText(m_Support->TextHTML_Support.Html()) + '\n';
+}
 
-  const TAppData& data = AppData();
-  out << LangModule().GetText("ProductName") << '\n';
-  out << "Windows: " << DescribeVersion(platform.OSVersion) << "; mode flags: " << ModeFlagNames(data)
-      << '\n';
-  out << "Language data: " << DescribeReplacement(replacement) << '\n';
-  out << "Test mode: " << (data.TestMode ? "on" : "off") << '\n';
-  out << "Trace log: " << DescribeTrace() << '\n';
-  out << "The wizard window is not built yet: the start-up ends here.\n";
-  dispatcher.Unlink(LangModule());
+void TQRV_Velnari::CreateWindows() {
+  m_Wizard = std::make_unique<TFormWZ>(m_Platform, m_Host);
+  WireServices(*m_Wizard);
+  if (OnWizardMade) OnWizardMade(*m_Wizard);
+  m_Wizard->FormCreate(m_Params);
+  // Another wizard already runs: it came to the front, this one ends without a window.
+  if (m_Terminated) return;
+  EndWithTheWizardWindow(*m_Wizard);
+  m_Support = std::make_unique<TFormSupport>(m_Host, &m_Wizard->Dispatcher());
+  // The detail window was made by the wizard's creation and is not made twice.
+  m_Wizard->AdoptStartupWindows(std::make_unique<TFormWait>(m_Host, &m_Wizard->Dispatcher()),
+                                std::make_unique<TSplashScreen>(m_Host));
+  if (OnSkinChosen) OnSkinChosen(m_Wizard->Skin());
+  m_Wizard->Show();
+  // The first activation: the window becomes the active one when it is first shown.
+  m_Wizard->Activate();
+}
+
+void TQRV_Velnari::WireServices(TFormWZ& wizard) {
+  wizard.Terminate = [this] { Terminate(); };
+  if (m_Platform.Instance) {
+    m_MainInstance = std::make_unique<TMainInstance>(*m_Platform.Instance);
+    m_MainInstance->SetCommandLine(m_Params);
+    m_MainInstance->Terminate = [this] { Terminate(); };
+    m_MainInstance->OnSecondStart = [&wizard](const std::string&) { wizard.BringToFront(); };
+    wizard.CheckSingleInstance = [this](const std::string& title) {
+      m_MainInstance->SetApplicationTitle(title);
+      m_MainInstance->Check(title);
+    };
+    wizard.IsFirstInstance = [this] { return m_MainInstance->IsFirstInstance(); };
+  }
+  if (m_Platform.Registry) {
+    wizard.CreateDesktopShortcut = [this] {
+      TFastShellLink link(*m_Platform.Registry);
+      CreateVadrelDesktopShortcut(link, AppData().ProductName, m_Platform.Executable.Path);
+    };
+  }
+}
+
+void TQRV_Velnari::EndWithTheWizardWindow(TFormWZ& wizard) {
+  // The wizard window is the main window: once it really closes (its own handlers may refuse or
+  // turn the close into a Cancel) nothing is left to show, and the program ends instead of
+  // running on without a window.
+  wizard.OnClose = [this, formClose = std::move(wizard.OnClose)](TCloseAction& action) {
+    if (formClose) formClose(action);
+    if (action != TCloseAction::None) Terminate();
+  };
+}
+
+int TQRV_Velnari::Run() {
+  if (m_Terminated) return 0;
+  m_Platform.Loop->Run();
   return 0;
+}
+
+void TQRV_Velnari::Terminate() {
+  m_Terminated = true;
+  if (m_Platform.Loop) m_Platform.Loop->Quit();
 }
 
 }  // namespace velnari

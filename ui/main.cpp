@@ -5,7 +5,6 @@
 // system, the refusal window), writes a screenshot of it, says where, and ends.
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -39,14 +38,21 @@ QString ScreenshotFolder() {
   return folder;
 }
 
-void Capture(QWidget& view, const QString& name, const char* what) {
+// Writes the screenshot and says where; false when it could not be written.
+bool Capture(QWidget& view, const QString& name, const char* what) {
   const QString path = ScreenshotFolder() + QLatin1Char('/') + name;
-  if (velnari::SaveScreenshot(view, path)) {
-    std::cout << what << ": screenshot written to " << path.toStdString() << std::endl;
-  } else {
+  if (!velnari::SaveScreenshot(view, path)) {
     std::cerr << what << ": the screenshot could not be written to " << path.toStdString() << std::endl;
+    return false;
   }
+  std::cout << what << ": screenshot written to " << path.toStdString() << std::endl;
+  return true;
 }
+
+// Exit statuses: 0 the wizard ended (or, without a display, its welcome page was captured), 1 the
+// system is refused, 2 an unattended run could not write its screenshot.
+constexpr int ExitRefused = 1;
+constexpr int ExitNoScreenshot = 2;
 
 }  // namespace
 
@@ -57,30 +63,38 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("QRV_Velnari"));
 
   velnari::TPlatform platform = velnari::MakeLinuxPlatform();
-  // Inside the GUI the logic's timers and sockets run on Qt's loop.
+  // Inside the GUI the logic's timers and sockets run on Qt's loop; the single-instance channel
+  // watches the loop, so it is made again on the new one (the old one goes before its loop).
+  platform.Instance.reset();
   platform.Loop = std::make_unique<velnari::TQtEventLoop>();
+  platform.Instance = velnari::MakeLocalSocketInstance(*platform.Loop);
   velnari::TQtWindowHost host;
+  bool captured = true;
   if (unattended) {
-    host.OnUnattendedModal = [](velnari::TWindowModel& window, velnari::TWindowView& view) {
-      Capture(view, QString::fromStdString(window.ClassName()) + QStringLiteral(".png"),
-              "Window shown without a display");
+    host.OnUnattendedModal = [&captured](velnari::TWindowModel& window, velnari::TWindowView& view) {
+      captured = Capture(view, QString::fromStdString(window.ClassName()) + QStringLiteral(".png"),
+                         "Window shown without a display") && captured;
     };
   }
 
   const std::vector<std::string> params(argv, argv + argc);
   velnari::TQRV_Velnari program(platform, &host, params);
-  if (!program.Initialize()) return 1;
+  if (!program.Initialize()) {
+    // Said on the terminal too, for whoever started the program from one.
+    std::cerr << program.RefusalText() << std::flush;
+    return ExitRefused;
+  }
   program.OnSkinChosen = [&application](const velnari::TSkinChoice& skin) {
     velnari::ApplySkin(application, skin.Active, QString::fromStdString(skin.File));
   };
-  program.SetInstanceChannel(velnari::MakeLocalSocketInstance(*platform.Loop));
   program.CreateWindows();
   // A second start handed its words to the running wizard and ends here.
   if (program.Terminated()) return 0;
   if (unattended) {
-    if (velnari::TWindowView* view = host.FindView(*program.Wizard())) {
-      QApplication::processEvents();
-      Capture(*view, QStringLiteral("welcome.png"), "Welcome page");
+    velnari::TWindowView* view = host.FindView(*program.Wizard());
+    QApplication::processEvents();
+    if (view == nullptr || !Capture(*view, QStringLiteral("welcome.png"), "Welcome page") || !captured) {
+      return ExitNoScreenshot;
     }
     std::cout << "No display: the wizard ends here. Run it with a display for the interactive wizard."
               << std::endl;

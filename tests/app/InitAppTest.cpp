@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -367,38 +366,6 @@ TEST_F(InitLanguageTest, TheSupportWindowModuleGetsItsOwnData) {
   m_Data.ModeNT4 = true;
   EXPECT_EQ(BadOSMessage(support).Title, "Erreur : Système d'exploitation non supporté");
   EXPECT_TRUE(Sink().Has(TTraceKind::Information, "NT4 Not Supported!"));
-}
-
-// --- The program's start-up without windows ---
-
-TEST_F(InitLanguageTest, TheProgramRefusesWindows95WithThePlainMessage) {
-  TPlatform platform;
-  platform.OSVersion = Named("95");
-  platform.Executable.Path = ExePath();
-  std::ostringstream out, err;
-  EXPECT_EQ(RunStartupWithoutWindows(platform, {ExePath()}, out, err), 1);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(),
-            "Erreur : Système d'exploitation non supporté\n"
-            "Erreur : Cette application n'est pas gérée sous Windows 95 !\n");
-}
-
-TEST_F(InitLanguageTest, TheProgramReportsWhatTheStartUpDid) {
-  TPlatform platform;
-  platform.OSVersion = Named("2000");
-  platform.Executable.Path = ExePath();
-  std::ostringstream out, err;
-  EXPECT_EQ(RunStartupWithoutWindows(platform, {ExePath(), "-T"}, out, err), 0);
-  EXPECT_EQ(err.str(), "");
-  const std::string report = out.str();
-  EXPECT_EQ(report.rfind("Velnari - Assistant de configuration\n", 0), 0u) << report;
-  EXPECT_NE(report.find("mode flags: ModeNT Mode2000\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("Language data: built-in"), std::string::npos) << report;
-  EXPECT_NE(report.find("Test mode: on\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("Trace log: on"), std::string::npos) << report;
-  EXPECT_TRUE(m_Data.Mode2000);
-  EXPECT_TRUE(m_Data.TestMode);
-  EXPECT_TRUE(Trace().Enabled());
 }
 
 TEST(HtmlToPlainText, KeepsWhatALabelWouldShow) {

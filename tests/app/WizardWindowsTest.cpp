@@ -14,6 +14,7 @@
 #include "data/BuiltInData.h"
 #include "platform/RegistryStore.h"
 #include "support/TraceLog.h"
+#include "tests/common/FakeSingleInstance.h"
 #include "tests/common/TestKit.h"
 
 namespace velnari {
@@ -457,12 +458,17 @@ TEST_F(WizardWindows, UnsupportedSystemsAreRefusedWithTheSupportWindow) {
     const char* Version;
     bool Accepted;
     const char* Message;
+    const char* Shown;  // the refused system as the message names it
   };
   const TCase cases[] = {
-      {"95", false, "Form_Error_HtmlText_W95"},   {"95osr2", false, "Form_Error_HtmlText_W95"},
-      {"nt4", false, "Form_Error_HtmlText_WNT4"}, {"98", true, ""},
-      {"98se", true, ""},                         {"me", true, ""},
-      {"2000", true, ""},                         {"xp", true, ""},
+      {"95", false, "Form_Error_HtmlText_W95", "95"},
+      {"95osr2", false, "Form_Error_HtmlText_W95", "95"},
+      {"nt4", false, "Form_Error_HtmlText_WNT4", "NT4"},
+      {"98", true, "", ""},
+      {"98se", true, "", ""},
+      {"me", true, "", ""},
+      {"2000", true, "", ""},
+      {"xp", true, "", ""},
   };
   TLanguageModule support("TFormSupport");
   support.LoadTranslationData(BuiltInTranslationData("TFormSupport"));
@@ -486,12 +492,16 @@ TEST_F(WizardWindows, UnsupportedSystemsAreRefusedWithTheSupportWindow) {
     if (c.Accepted) {
       EXPECT_TRUE(m_Host.Modal.empty());
       EXPECT_EQ(program.Wizard(), nullptr);
+      EXPECT_EQ(program.RefusalText(), "");
       continue;
     }
     EXPECT_EQ(m_Host.Modal, std::vector<std::string>{"TFormSupport"});
     EXPECT_EQ(shownCaption, support.GetText("Form_Error_title"));
     EXPECT_EQ(shownText, support.GetText(c.Message));
     EXPECT_FALSE(bandShown);
+    EXPECT_EQ(program.RefusalText(),
+              "Erreur : Système d'exploitation non supporté\nErreur : Cette application n'est pas "
+              "gérée sous Windows " + std::string(c.Shown) + " !\n");
     EXPECT_TRUE(program.Terminated());
     EXPECT_EQ(program.Wizard(), nullptr);
   }
@@ -514,6 +524,47 @@ TEST_F(WizardWindows, TheProgramCreatesItsWindowsAndActivatesTheWizard) {
   program.Wizard()->Terminate();
   EXPECT_TRUE(program.Terminated());
   EXPECT_EQ(program.Run(), 0);
+}
+
+TEST_F(WizardWindows, ClosingTheWizardWindowEndsTheProgramUnlessTheWindowRefuses) {
+  TQRV_Velnari program(m_Platform, &m_Host, {"QRV_Velnari"});
+  ASSERT_TRUE(program.Initialize());
+  program.CreateWindows();
+  TFormWZ& wizard = *program.Wizard();
+  wizard.OnCloseQuery = [](bool& canClose) { canClose = false; };
+  wizard.RequestClose();
+  EXPECT_FALSE(program.Terminated());
+  EXPECT_TRUE(wizard.Visible());
+  wizard.OnCloseQuery = nullptr;
+  wizard.RequestClose();
+  EXPECT_TRUE(program.Terminated());
+  EXPECT_EQ(program.Run(), 0);
+}
+
+TEST_F(WizardWindows, ASecondStartHandsOverItsWordsAndShowsNoWindow) {
+  for (const TInstanceClaim claim : {TInstanceClaim::First, TInstanceClaim::Other}) {
+    const bool first = claim == TInstanceClaim::First;
+    SCOPED_TRACE(first ? "first start" : "second start");
+    m_Data = TAppData();
+    m_Host.Shown.clear();
+    auto channel = std::make_unique<test::TFakeChannel>();
+    channel->Claims = {claim};
+    test::TFakeChannel& fake = *channel;
+    m_Platform.Instance = std::move(channel);
+    TQRV_Velnari program(m_Platform, &m_Host, {"QRV_Velnari", "-t"});
+    ASSERT_TRUE(program.Initialize());
+    program.CreateWindows();
+    EXPECT_EQ(fake.ClaimedTitles, std::vector<std::string>{"Velnari - Assistant de configuration"});
+    EXPECT_EQ(program.Terminated(), !first);
+    EXPECT_EQ(m_Host.Count(m_Host.Shown, "TFormWZ"), first ? 1 : 0);
+    if (first) {
+      EXPECT_TRUE(fake.HandOvers.empty());
+    } else {
+      EXPECT_EQ(fake.HandOvers, (std::vector<std::pair<std::string, std::string>>{
+                                    {"Velnari - Assistant de configuration", "-t "}}));
+    }
+  }
+  m_Platform.Instance.reset();
 }
 
 }  // namespace

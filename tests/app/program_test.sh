@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs the built program as a user would: the refused systems, a normal start in test mode with
-# the trace in a file, and a copy of the program with a broken replacement file beside it.
+# Runs the built program as a user would, without a display: the refused systems show their
+# window, have it captured and end with status 1; an accepted system shows the welcome page, has
+# it captured and ends by itself; a copy of the program with a broken replacement file beside it
+# still starts on its built-in data. Home, registry, trace, single-instance channel and
+# screenshots all live in a temporary folder.
 # Usage: program_test.sh <path of QRV_Velnari>
 set -u
 exe=$1
@@ -9,41 +12,70 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for release in 95 95osr2 nt4; do
-  VELNARI_WINDOWS_VERSION=$release "$exe" >"$work/out" 2>"$work/err"
+# Runs the program with a fresh user folder under $work/<name>; a program that does not end by
+# itself is stopped after a minute and reported.
+run() {
+  local name=$1 version=$2
+  shift 2
+  local base="$work/$name"
+  mkdir -p "$base/home" "$base/run"
+  chmod 700 "$base/run"
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
+    HOME="$base/home" XDG_CONFIG_HOME="$base/home/.config" XDG_STATE_HOME="$base/home/.state" \
+    XDG_RUNTIME_DIR="$base/run" VELNARI_REGISTRY_DIR="$base/registry" \
+    VELNARI_SCREENSHOT_DIR="$base/shots" VELNARI_WINDOWS_VERSION="$version" \
+    timeout 60 "$@" >"$base/out" 2>"$base/err"
   rc=$?
-  [ "$rc" -eq 1 ] || fail "$release: exit status $rc, expected 1"
-  [ -s "$work/out" ] && fail "$release: wrote to standard output"
-  grep -qF "Erreur : Système d'exploitation non supporté" "$work/err" || fail "$release: no title"
+  [ "$rc" -eq 124 ] && fail "$name: did not end by itself"
+}
+
+# A PNG file of some size: its signature and more than a blank picture's bytes.
+is_picture() {
+  [ -f "$1" ] && [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] \
+    && [ "$(stat -c %s "$1")" -gt 2000 ]
+}
+
+for release in 95 95osr2 nt4; do
+  run "$release" "$release" "$exe"
+  base="$work/$release"
+  [ "$rc" -eq 1 ] || fail "$release: exit status $rc, expected 1: $(cat "$base/err")"
+  shot="$base/shots/TFormSupport.png"
+  grep -qxF "Window shown without a display: screenshot written to $shot" "$base/out" \
+    || fail "$release: capture not reported: $(cat "$base/out")"
+  is_picture "$shot" || fail "$release: no picture of the refusal window"
+  [ -e "$base/shots/welcome.png" ] && fail "$release: the wizard was shown"
+  grep -q "Welcome page" "$base/out" && fail "$release: the welcome page was reported"
+  grep -qxF "Erreur : Système d'exploitation non supporté" "$base/err" || fail "$release: no title"
   case $release in
     nt4) text="Erreur : Cette application n'est pas gérée sous Windows NT4 !" ;;
     *) text="Erreur : Cette application n'est pas gérée sous Windows 95 !" ;;
   esac
-  grep -qxF "$text" "$work/err" || fail "$release: message missing: $(cat "$work/err")"
-  grep -q '<' "$work/err" && fail "$release: HTML left in the message"
+  grep -qxF "$text" "$base/err" || fail "$release: message missing: $(cat "$base/err")"
+  grep -q '<' "$base/err" && fail "$release: HTML left in the message"
 done
 
-VELNARI_WINDOWS_VERSION=98se VELNARI_TRACE="$work/trace.log" "$exe" -T >"$work/out" 2>"$work/err"
-rc=$?
-[ "$rc" -eq 0 ] || fail "98se -T: exit status $rc: $(cat "$work/err")"
-grep -qxF "Velnari - Assistant de configuration" "$work/out" || fail "98se: no product name"
-grep -qF "mode flags: Mode98SE" "$work/out" || fail "98se: flags: $(cat "$work/out")"
-grep -qxF "Test mode: on" "$work/out" || fail "98se: test mode not reported"
-grep -qF "Trace log: on, written to $work/trace.log" "$work/out" || fail "98se: trace target"
+# An accepted system in test mode, the trace in a file.
+run 98se 98se env VELNARI_TRACE="$work/trace.log" "$exe" -T
+base="$work/98se"
+[ "$rc" -eq 0 ] || fail "98se -T: exit status $rc: $(cat "$base/err")"
+shot="$base/shots/welcome.png"
+grep -qxF "Welcome page: screenshot written to $shot" "$base/out" \
+  || fail "98se: welcome page not reported: $(cat "$base/out")"
+is_picture "$shot" || fail "98se: no picture of the welcome page"
+[ -e "$base/shots/TFormSupport.png" ] && fail "98se: the refusal window was shown"
 grep -qF "Tracer Activé" "$work/trace.log" || fail "98se: trace file lacks the activation"
 grep -qF "Test Mode = True" "$work/trace.log" || fail "98se: trace file lacks the test mode"
+ls "$base/home/Desktop/"*.desktop >/dev/null 2>&1 || fail "98se: no desktop link was made"
 
-# A copy of the program finds its replacement file next to itself.
-cp "$exe" "$work/QRV_Velnari"
-printf 'garbage\0' >"$work/QRV_Velnari.sib"
-VELNARI_WINDOWS_VERSION=xp "$work/QRV_Velnari" >"$work/out" 2>"$work/err"
-rc=$?
-[ "$rc" -eq 0 ] || fail "copy: exit status $rc"
-grep -qF "Language data: built-in (replacement file $work/QRV_Velnari.sib rejected" "$work/out" \
-  || fail "copy: rejection not reported: $(cat "$work/out")"
-grep -qxF "Test mode: off" "$work/out" || fail "copy: test mode reported on"
-grep -qF "Trace log: off" "$work/out" || fail "copy: trace reported on"
-grep -qF "mode flags: ModeNT ModeXP" "$work/out" || fail "copy: flags: $(cat "$work/out")"
+# A copy of the program finds its replacement file next to itself; a broken one is passed over
+# and the built-in data serve.
+mkdir -p "$work/copy"
+cp "$exe" "$work/copy/QRV_Velnari"
+printf 'garbage\0' >"$work/copy/QRV_Velnari.sib"
+run xp xp "$work/copy/QRV_Velnari"
+base="$work/xp"
+[ "$rc" -eq 0 ] || fail "copy: exit status $rc: $(cat "$base/err")"
+is_picture "$base/shots/welcome.png" || fail "copy: no picture of the welcome page"
 
 [ "$failures" -eq 0 ] && echo "all program checks passed"
 exit $((failures > 0))
