@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The program's main job: installs what the build needs, builds, and runs QRV_Velnari with the
-# arguments given to this script (for example -t for test mode). The exit status is the
-# program's.
+# The program's main job: installs what the build needs, builds, and runs the wizard QRV_Velnari
+# with the arguments given to this script (for example -t for test mode). With a display it is
+# the interactive wizard; without one it shows its welcome page offscreen, writes a screenshot,
+# says where and ends. The exit status is the program's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
