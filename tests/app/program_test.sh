@@ -35,15 +35,21 @@ is_picture() {
     && [ "$(stat -c %s "$1")" -gt 2000 ]
 }
 
+# The run <name> ended with status <status>, said it wrote the screenshot <file> with the line
+# "<what>: screenshot written to <path>", wrote it, and captured nothing of <other>.
+expect_capture() {
+  local name=$1 status=$2 what=$3 file=$4 other=$5
+  base="$work/$name"
+  [ "$rc" -eq "$status" ] || fail "$name: exit status $rc, expected $status: $(cat "$base/err")"
+  grep -qxF "$what: screenshot written to $base/shots/$file" "$base/out" \
+    || fail "$name: capture not reported: $(cat "$base/out")"
+  is_picture "$base/shots/$file" || fail "$name: no picture in $file"
+  [ -e "$base/shots/$other" ] && fail "$name: $other was captured too"
+}
+
 for release in 95 95osr2 nt4; do
   run "$release" "$release" "$exe"
-  base="$work/$release"
-  [ "$rc" -eq 1 ] || fail "$release: exit status $rc, expected 1: $(cat "$base/err")"
-  shot="$base/shots/TFormSupport.png"
-  grep -qxF "Window shown without a display: screenshot written to $shot" "$base/out" \
-    || fail "$release: capture not reported: $(cat "$base/out")"
-  is_picture "$shot" || fail "$release: no picture of the refusal window"
-  [ -e "$base/shots/welcome.png" ] && fail "$release: the wizard was shown"
+  expect_capture "$release" 1 "Window shown without a display" TFormSupport.png welcome.png
   grep -q "Welcome page" "$base/out" && fail "$release: the welcome page was reported"
   grep -qxF "Erreur : Système d'exploitation non supporté" "$base/err" || fail "$release: no title"
   case $release in
@@ -56,13 +62,7 @@ done
 
 # An accepted system in test mode, the trace in a file.
 run 98se 98se env VELNARI_TRACE="$work/trace.log" "$exe" -T
-base="$work/98se"
-[ "$rc" -eq 0 ] || fail "98se -T: exit status $rc: $(cat "$base/err")"
-shot="$base/shots/welcome.png"
-grep -qxF "Welcome page: screenshot written to $shot" "$base/out" \
-  || fail "98se: welcome page not reported: $(cat "$base/out")"
-is_picture "$shot" || fail "98se: no picture of the welcome page"
-[ -e "$base/shots/TFormSupport.png" ] && fail "98se: the refusal window was shown"
+expect_capture 98se 0 "Welcome page" welcome.png TFormSupport.png
 grep -qF "Tracer Activé" "$work/trace.log" || fail "98se: trace file lacks the activation"
 grep -qF "Test Mode = True" "$work/trace.log" || fail "98se: trace file lacks the test mode"
 ls "$base/home/Desktop/"*.desktop >/dev/null 2>&1 || fail "98se: no desktop link was made"
@@ -73,9 +73,7 @@ mkdir -p "$work/copy"
 cp "$exe" "$work/copy/QRV_Velnari"
 printf 'garbage\0' >"$work/copy/QRV_Velnari.sib"
 run xp xp "$work/copy/QRV_Velnari"
-base="$work/xp"
-[ "$rc" -eq 0 ] || fail "copy: exit status $rc: $(cat "$base/err")"
-is_picture "$base/shots/welcome.png" || fail "copy: no picture of the welcome page"
+expect_capture xp 0 "Welcome page" welcome.png TFormSupport.png
 
 [ "$failures" -eq 0 ] && echo "all program checks passed"
 exit $((failures > 0))
