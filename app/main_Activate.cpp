@@ -157,8 +157,9 @@ void TFormWZ::InitStrings() {
   ChargeText(HTMLabelPWD, "HtmlLabelPWD", true);
   ChargeText(HTMlLabelEmail, "HTMLlabelEmail", true);
   ChargeText(HTMlLabelEmailPass, "HTMLlabelEmailPass", true);
-  EditLogin.SetText(LangModule().GetText("EditloginDefault"));
-  EditPWD.SetText(LangModule().GetText("EditPWDDefault"));
+  // The shipped data leaves the fields empty; a replacement file may fill them in advance.
+  EditLogin.SetText(LangModule().GetText("EditloginDefault"));  // lang:optional
+  EditPWD.SetText(LangModule().GetText("EditPWDDefault"));      // lang:optional
   BNext.SetCaption(LangModule().GetText("Button_Next"));
   BPrev.SetCaption(LangModule().GetText("Button_Prev"));
 }
