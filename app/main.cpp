@@ -95,26 +95,27 @@ void TFormWZ::LayOutDevicePage() {
   ImgDeviceSearch.SetBounds({4, 4, 64, 48});
   HTMLSearchDevice.SetBounds({76, 8, 399, 60});
 
-  GB_infoCards.SetBounds({8, 152, 483, 136});
+  GB_infoCards.SetBounds({8, 152, 483, 112});
   PInfoAdapter_ConfigInterface_img.SetBounds({10, 20, 16, 16});
   PInfoAdapter_ConfigInterface_Html_Etat.SetBounds({32, 19, 340, 20});
   PInfoAdapter_Detection_routeur_img.SetBounds({10, 42, 16, 16});
   PInfoAdapter_Detection_routeur_Etat.SetBounds({32, 41, 340, 20});
-  img_InfoConfigRouteur.SetBounds({10, 70, 32, 32});
-  PInfoAdapter_RBox_Html.SetBounds({48, 66, 420, 64});
-  PInfoAdapter_BDetails.SetBounds({384, 14, 88, 23});
-  PInfoAdapter_BDetails.SetCaption("Détails >");
+  img_InfoConfigRouteur.SetBounds({10, 68, 32, 32});
+  PInfoAdapter_RBox_Html.SetBounds({48, 64, 330, 44});
   ImCheckDevice.SetBounds({404, 14, 64, 48});
+  PInfoAdapter_BDetails.SetBounds({384, 80, 88, 23});
+  PInfoAdapter_BDetails.SetCaption("Détails >");
 
-  BCheckReseauAgain.SetBounds({8, 294, 250, 25});
+  BCheckReseauAgain.SetBounds({8, 268, 300, 25});
   BCheckReseauAgain.SetCaption("Analyser la configuration réseau à nouveau");
-  BRelease.SetBounds({264, 294, 54, 25});
+  // The diagnostic buttons of test mode take the row below.
+  BRelease.SetBounds({8, 297, 72, 25});
   BRelease.SetCaption("Release");
-  BRenew.SetBounds({322, 294, 54, 25});
+  BRenew.SetBounds({84, 297, 72, 25});
   BRenew.SetCaption("Renew");
-  BReconfiguration_.SetBounds({380, 294, 60, 25});
+  BReconfiguration_.SetBounds({160, 297, 72, 25});
   BReconfiguration_.SetCaption("Reconfig");
-  BTest.SetBounds({444, 294, 47, 25});
+  BTest.SetBounds({236, 297, 72, 25});
   BTest.SetCaption("Test");
   // The diagnostic buttons are shown only in test mode (first activation).
   for (TButton* b : {&BRelease, &BRenew, &BReconfiguration_, &BTest}) b->Hide();

@@ -94,6 +94,36 @@ TEST_F(WizardView, TheMainWindowShowsTheWelcomePageWithItsStatus) {
   }
 }
 
+TEST_F(WizardView, EveryPageIsLaidOutWithItsControls) {
+  TFormWZ& wizard = StartWizard();
+  TWindowView* view = m_Host.FindView(wizard);
+  ASSERT_NE(view, nullptr);
+  auto* pages = qobject_cast<QStackedWidget*>(view->WidgetNamed(QStringLiteral("PageC")));
+  ASSERT_NE(pages, nullptr);
+  for (TTabSheet* page : wizard.PageC.Pages()) {
+    SCOPED_TRACE(page->Name());
+    wizard.PageC.SetActivePageIndex(page->PageIndex());
+    QApplication::processEvents();
+    EXPECT_EQ(pages->currentWidget(), view->WidgetOf(*page));
+    // Each control of the page has its widget inside the page, within the window.
+    int controls = 0;
+    for (TControl* control : wizard.Controls()) {
+      const TControl* parent = control->Parent();
+      while (parent != nullptr && parent != page) parent = parent->Parent();
+      if (parent != page) continue;
+      ++controls;
+      QWidget* widget = view->WidgetOf(*control);
+      ASSERT_NE(widget, nullptr) << control->Name();
+      EXPECT_TRUE(view->WidgetOf(*page)->isAncestorOf(widget)) << control->Name();
+      EXPECT_TRUE(view->rect().contains(widget->mapTo(view, widget->rect().bottomRight())))
+          << control->Name();
+    }
+    EXPECT_GT(controls, 0);
+    const QImage shot = SaveArtifact(*view, QStringLiteral("page_") + QString::fromStdString(page->Name()));
+    EXPECT_GT(DistinctColours(shot), 20);
+  }
+}
+
 TEST_F(WizardView, EnterPressesNextAndEscapeCancel) {
   TFormWZ& wizard = StartWizard();
   int next = 0;
