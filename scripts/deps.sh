@@ -7,7 +7,8 @@ velnari_packages=(
   python3
   openssl
   expect
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev fonts-dejavu-core
+  iproute2
 )
 
 velnari_install_deps() {
