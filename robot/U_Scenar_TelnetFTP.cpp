@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/SystemInfo.h"
 #include "robot/ScenarText.h"
+#include "robot/saisi.h"
 #include "robot/TagInterpreter.h"
 #include "support/LanguageModule.h"
 #include "support/MemIni_Talise.h"
@@ -18,6 +21,33 @@ namespace {
 constexpr std::string_view General = "General";
 constexpr std::string_view CmdNotFound = "errorcmdnotfound";
 constexpr int BlocKeyCount = 151;  // bloc0 .. bloc150
+// How much longer than the step's timer the FTP client itself waits for a silent server.
+constexpr TLoopDuration FtpTimeoutMargin{10000};
+
+// A local file of an FTP step: `relative` (separated by "/" or "\\") inside `folder`. A scenario
+// must not read or write files elsewhere on the computer, so an absolute name, a drive, or a ".."
+// anywhere in the name is refused (std::nullopt).
+std::optional<std::string> FileInFolder(const std::string& folder, std::string_view relative) {
+  if (relative.empty() || relative.front() == '/' || relative.front() == '\\') return std::nullopt;
+  if (relative.size() >= 2 && relative[1] == ':') return std::nullopt;
+  if (relative.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string path = folder;
+  bool named = false;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = relative.size();
+    const std::string_view part = relative.substr(start, end - start);
+    if (part == "..") return std::nullopt;
+    if (!part.empty() && part != ".") {
+      path.append("/").append(part);
+      named = true;
+    }
+    start = end + 1;
+  }
+  if (!named) return std::nullopt;
+  return path;
+}
 
 // The pieces of a scenario text shown in an HTML label, made harmless.
 std::string HtmlEscaped(std::string_view text) {
@@ -58,6 +88,18 @@ class TNesting {
 };
 
 }  // namespace
+
+// Marks an FTP operation running for as long as it is on the stack, whichever way it leaves.
+class TTelnetScenar::TFtpCall {
+ public:
+  explicit TFtpCall(TTelnetScenar& robot) : m_Robot(robot) { m_Robot.m_FtpBusy = m_Robot.m_Sending = true; }
+  ~TFtpCall() { m_Robot.m_FtpBusy = m_Robot.m_Sending = false; }
+  TFtpCall(const TFtpCall&) = delete;
+  TFtpCall& operator=(const TFtpCall&) = delete;
+
+ private:
+  TTelnetScenar& m_Robot;
+};
 
 // Marks an extern handler running for as long as it is on the stack, whichever way it leaves.
 class TTelnetScenar::TExternCall {
@@ -104,11 +146,12 @@ std::optional<std::string> LoadScenarioFile(const std::string& path) {
 // Creation and destruction
 
 TTelnetScenar::TTelnetScenar(TEventLoop& loop, TTnCnxFactory factory)
-    : m_Loop(loop), m_Factory(std::move(factory)), m_Timer(loop) {
+    : m_Loop(loop), m_Factory(std::move(factory)), m_Ftp(std::make_unique<TFtpClient>(loop)), m_Timer(loop) {
   if (!m_Factory) {
     m_Factory = [](TEventLoop& l) { return std::make_unique<TTnCnx>(l); };
   }
   TelnetConnection();
+  BindFtp();
   m_Timer.SetInterval(TLoopDuration(1000));
   m_Timer.OnTimer = [this] { TimerTick(); };
   m_Timer.SetEnabled(true);
@@ -116,6 +159,7 @@ TTelnetScenar::TTelnetScenar(TEventLoop& loop, TTnCnxFactory factory)
 
 TTelnetScenar::~TTelnetScenar() {
   Stop();
+  m_Ftp->Close();
   if (m_Cnx) m_Cnx->Close();
 }
 
@@ -168,8 +212,12 @@ void TTelnetScenar::Stop() {
   m_Prompts.clear();
   m_Say.Msg("AllScript = ", m_AllScript);
   UnbindConnection();
+  UnbindFtp();
   m_Timer.OnTimer = nullptr;
   m_Timer.SetEnabled(false);
+  // A transfer or an input dialog waiting below us ends now rather than hold the stopped run.
+  if (m_FtpBusy) m_Ftp->Close();
+  if (m_InputDialog) m_InputDialog->Close();
   // An extern handler that is still running is below us on the stack (there is one thread), so
   // waiting here for it to return would never end. The run is marked interrupted instead, and
   // the handler's answer is ignored when it comes.
@@ -267,6 +315,10 @@ void TTelnetScenar::SessionConnected(TTnCnx& /*sender*/, int error) {
 void TTelnetScenar::SessionClosed(TTnCnx& /*sender*/, int error) {
   const auto scope = m_Say.Scope("TTelnetScenar - SessionClosed");
   m_Say.Msg("Error = ", error);
+  if (m_Ftp->Connected()) {
+    m_Say.Msg("FTP Connection was not closed ! => closing");
+    m_Ftp->Close();
+  }
   if (m_Statut < statut_TestingConnection) AppendScriptFrame("= Telnet : Close connection with : " + m_Host);
   Notify(OnChangeProgess);
   if (m_Statut == statut_TestingConnection || m_Statut == statut_TestingConnection_ConnectOk) {
@@ -329,6 +381,14 @@ void TTelnetScenar::TimerTick() {
   m_Say.Msg("Timer ExpirationCount = ", m_ExpirationCount, " statut = ", StatutName(m_Statut));
   if (m_ExpirationCount != m_MaxTimer) return;
   m_SelfAnswered = 0;
+  if (m_FtpBusy) {
+    // The FTP operation waiting below us ends first; its step then takes this answer.
+    m_Say.Msg("Timer expire pendant l'operation ftp => interruption");
+    m_FtpBuffer = TimerExpiredAnswer;
+    m_FtpTimedOut = true;
+    m_Ftp->Close();
+    return;
+  }
   if (m_LastCommandType == TChannel::Telnet) {
     SetTelnetBuffer(TimerExpiredAnswer);
   } else {
@@ -627,15 +687,210 @@ void TTelnetScenar::ExecuteCommandeExterne(const std::string& cmd) {
   AnswerAtOnce();
 }
 
-// File transfers are not carried out yet: an FTP step answers "Error", which the scenario's
-// prompts route like any failed transfer.
+// The FTP operation runs synchronously, the loop turning below it; server replies received
+// meanwhile join the FTP buffer and are judged once the operation has returned.
 void TTelnetScenar::ExecuteCommandeFtp(const std::string& cmd) {
   const auto scope = m_Say.Scope("TTelnetScenar - ExecuteCommandeFtp");
   m_LastCommandType = TChannel::Ftp;
-  m_Say.Warning("Commande ftp non disponible : ", cmd);
-  m_FtpBuffer = "Error";
+  m_FtpBuffer.clear();
+  m_FtpTimedOut = false;
+  {
+    TFtpCall call(*this);
+    // Past the step's own timer, the client's bound is only a safety net.
+    m_Ftp->SetTimeout(m_MaxTimer > 0 ? TLoopDuration(1000LL * m_MaxTimer + FtpTimeoutMargin.count())
+                                     : TFtpClient::DefaultTimeout);
+    if (SameText(cmd, "FTPConnection")) {
+      FtpConnection();
+    } else if (SameText(cmd, "FTPQuit")) {
+      FtpQuit();
+    } else if (m_Ftp->Connected()) {
+      FtpTransfer(cmd);
+    } else {
+      m_Say.Msg("ftp client deconnected !");
+      m_FtpBuffer = TimerExpiredAnswer;
+    }
+  }
+  EvaluateFtpBuffer();
+}
+
+bool TTelnetScenar::BeginFtpWait() {
+  // An input dialog for the step's keys may have run the loop, and the run may have ended.
+  if (m_Statut >= statut_NormalTerminaison) return false;
+  // From here the step waits for the server as a Telnet step waits for the router: its timer
+  // counts, and a silent server ends it like a silent router.
+  m_Statut = statut_waitingprompt;
+  return true;
+}
+
+void TTelnetScenar::FtpConnection() {
+  const std::string section = ActionSection(m_IndiceAction);
+  if (m_Ftp->Connected()) m_Ftp->Close();
+  m_Ftp->SetHostName(m_Host);
+  const std::string user = interpret_commande(Read(section, "ftpLogin", ""));
+  const std::string password = interpret_commande(Read(section, "ftpPassword", ""));
+  m_Ftp->SetUserName(user);
+  m_Ftp->SetPassWord(password);
+  if (user.empty() || password.empty()) {
+    m_Say.Warning("Login ou Mot de passe non remplie");
+    m_FtpBuffer = ErrorAnswer;
+    return;
+  }
+  if (!BeginFtpWait()) return;
+  m_Say.Msg("Tentative de conection ftp sur ", m_Host, " ", user, " ", password);
+  if (m_Ftp->Connect()) {
+    m_Say.Msg("Conection FTP établie !");
+    return;
+  }
+  m_Say.Msg("Conection FTP NON établie !");
+  FtpFailed("FtpException exception : ");
+}
+
+void TTelnetScenar::FtpQuit() {
+  m_Say.Msg("Tentative deconection ftp ");
+  if (m_Ftp->Connected()) {
+    if (!BeginFtpWait()) return;
+    m_Ftp->Quit();
+  }
+  if (m_Ftp->Connected()) {
+    m_Say.Msg("Toujours connecter ! ");
+    return;
+  }
+  m_Say.Msg("Deconection Ok");
+  // The session is closed, which is what the step asked for, even when the timer cut the
+  // goodbye short.
+  m_FtpTimedOut = false;
+  m_FtpBuffer = "Ok";
+}
+
+void TTelnetScenar::FtpTransfer(const std::string& cmd) {
+  const std::string section = ActionSection(m_IndiceAction);
+  const std::string localName = interpret_commande(Read(section, "ftpLocalFileName", ""));
+  if (localName.empty()) {
+    m_Say.Warning("Champs nécéssaire à la commande FTP Non complet (ftpLocalFileName/ftpHostFileName)");
+    m_FtpBuffer = ErrorAnswer;
+    return;
+  }
+  const std::string relative = interpret_commande(Read(section, "ftplocalPath", "")) + localName;
+  const std::optional<std::string> localFile = FileInFolder(ExecutableFolder(), relative);
+  if (!localFile) {
+    m_Say.Error("Fichier local refusé, hors du dossier du programme : ", relative);
+    m_FtpBuffer = ErrorAnswer;
+    return;
+  }
+  std::string hostName = interpret_commande(Read(section, "ftpHostFileName", ""));
+  if (hostName.empty()) hostName = localName;
+  const std::string remoteFile = interpret_commande(Read(section, "ftpHostPath", "")) + hostName;
+  m_FtpBinary = SameText(Read(section, "ftpmode", m_FtpBinary ? "binary" : "ascii"), "binary");
+  m_Ftp->SetBinary(m_FtpBinary);
+  m_Say.Msg(m_FtpBinary ? "Mode Binary Activé" : "Mode Ascii Activé");
+
+  bool done = false;
+  if (SameText(cmd, "FTPput")) {
+    if (!BeginFtpWait()) return;
+    m_Say.Msg("Commande ftp put");
+    done = m_Ftp->Put(*localFile, remoteFile);
+    m_Say.Msg("Commande ftp put fini");
+  } else if (SameText(cmd, "FTPget")) {
+    if (!BeginFtpWait()) return;
+    m_Say.Msg("Commande ftp get");
+    done = m_Ftp->Get(remoteFile, *localFile);
+    m_Say.Msg("Commande ftp get fini");
+  } else {
+    m_Say.Warning("Commande ftp non reconnu");
+    m_FtpBuffer = ErrorAnswer;
+    return;
+  }
+  if (!done) FtpFailed("Exception au moment de la commande ftp : ");
+}
+
+// A refusal of the server is in the buffer already, in the server's words, for the step's
+// prompts; any other failure answers "Error", unless the step's timer is what ended it.
+void TTelnetScenar::FtpFailed(const char* what) {
+  if (m_Ftp->Failure() == TFtpFailure::Refused || m_FtpTimedOut) return;
+  m_Say.Error(what, m_Ftp->ErrorMessage());
+  m_FtpBuffer = ErrorAnswer;
+}
+
+void TTelnetScenar::EvaluateFtpBuffer() {
+  if (m_Statut >= statut_NormalTerminaison) return;
+  if (m_FtpTimedOut) {
+    m_FtpTimedOut = false;
+    PromptDetected();
+    return;
+  }
+  if (m_FtpBuffer.empty()) {
+    m_Statut = statut_waitingprompt;
+    m_Say.Msg("pas de réponse ftp => statut = waiting prompt...");
+    return;
+  }
+  m_Say.Msg("_reponseFTP receive too fast  : ", m_FtpBuffer);
+  m_Say.Msg("=> Next step : Simulation reception ftp ");
+  if (Find(m_FtpBuffer) == -1) {
+    m_Statut = statut_waitingprompt;
+    m_Say.Msg("Prompt Not Detected => statut = waiting prompt...");
+    return;
+  }
+  m_Statut = statut_progess;
   m_AnswerType = TChannel::Ftp;
   AnswerAtOnce();
+}
+
+std::string TTelnetScenar::ExecutableFolder() {
+  if (m_ExecutablePath.empty()) m_ExecutablePath = ReadExecutableInfo().Path;
+  return std::filesystem::path(m_ExecutablePath).parent_path().string();
+}
+
+void TTelnetScenar::BindFtp() {
+  m_Ftp->OnCommand = [this](TFtpClient&, const std::string& command) { FtpCommand(command); };
+  m_Ftp->OnResponse = [this](TFtpClient& sender) { FtpResponse(sender); };
+  m_Ftp->OnSessionConnected = [this](TFtpClient&, int error) { FtpSessionConnected(error); };
+  m_Ftp->OnSessionClosed = [this](TFtpClient&, int error) { FtpSessionClosed(error); };
+  m_Ftp->OnProgress = [this](TFtpClient&) { Notify(OnFtpProgress); };
+}
+
+void TTelnetScenar::UnbindFtp() {
+  m_Ftp->OnCommand = nullptr;
+  m_Ftp->OnResponse = nullptr;
+  m_Ftp->OnSessionConnected = nullptr;
+  m_Ftp->OnSessionClosed = nullptr;
+}
+
+void TTelnetScenar::FtpCommand(const std::string& command) {
+  m_Say.Msg("TTelnetScenar - ftp commande detected : ", command);
+}
+
+void TTelnetScenar::FtpResponse(TFtpClient& sender) {
+  const auto scope = m_Say.Scope("TTelnetScenar - FtpResponse");
+  m_SelfAnswered = 0;
+  AppendAnswer(m_FtpBuffer, sender.LastResponse() + "\r\n");
+  if (m_LastCommandType != TChannel::Ftp) m_Say.Msg("Inexpected FTP Response. Last Commande was not FTP one");
+  if (m_Sending) return;
+  if (Find(m_FtpBuffer) == -1) {
+    m_Say.Msg("prompt NOT detected");
+    return;
+  }
+  if (m_LastCommandType != TChannel::Ftp) return;
+  if (m_Statut < statut_NormalTerminaison) m_Statut = statut_progess;
+  m_AnswerType = TChannel::Ftp;
+  PromptDetected();
+}
+
+void TTelnetScenar::FtpSessionConnected(int error) {
+  const auto scope = m_Say.Scope("TTelnetScenar - FtpSessionConnected");
+  m_Say.Msg("Error = ", error);
+  if (error == 0) AppendScript("\r\n=======    Session ftp Open        ======\r\n");
+}
+
+void TTelnetScenar::FtpSessionClosed(int error) {
+  const auto scope = m_Say.Scope("TTelnetScenar - FtpSessionClosed");
+  m_Say.Msg("Error = ", error);
+  AppendScript("\r\n=======    Session ftp Close         ======\r\n");
+  // During an operation, the operation's outcome is the step's answer.
+  if (m_FtpBusy) return;
+  if (m_Statut != statut_waitingprompt || m_LastCommandType != TChannel::Ftp) return;
+  m_FtpBuffer = TimerExpiredAnswer;
+  m_AnswerType = TChannel::Ftp;
+  PromptDetected();
 }
 
 void TTelnetScenar::ReponseExterne(const std::string& text) {
@@ -741,8 +996,12 @@ std::string TTelnetScenar::interpret_commande(const std::string& text) {
 
 std::string TTelnetScenar::AskInput(const std::string& name) {
   const auto scope = m_Say.Scope("TTelnetScenar - AskInput");
-  const std::string explanation = m_Ini ? Read(ActionSection(m_IndiceAction), "txt_" + name, "") : std::string();
-  std::string value = m_Input ? m_Input->AskInput(name, explanation) : std::string();
+  TFensaisi dialog(m_WindowHost);
+  dialog.Prepare(name, Read(ActionSection(m_IndiceAction), "txt_" + name, ""));
+  TFensaisi* const outer = std::exchange(m_InputDialog, &dialog);
+  dialog.ShowModal();
+  m_InputDialog = outer;
+  std::string value = dialog.Edit1.Text();
   m_Say.Msg("Recup saisie : ", value);
   return value;
 }

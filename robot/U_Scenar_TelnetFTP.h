@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "platform/EventLoop.h"
+#include "robot/FtpClient.h"
 #include "robot/ScenarDictionary.h"
 #include "robot/ScenarTrace.h"
 #include "robot/TnCnx.h"
 
 namespace velnari {
 
+class IWindowHost;
+class TFensaisi;
 class TMemIni_Talise;
 
 // The robot's states; StatutName gives the texts the trace prints.
@@ -44,16 +47,10 @@ enum TScenarStatut : int {
 // "statut_Created" and so on; the number itself for a value without a name.
 std::string StatutName(int statut);
 
-// The two pseudo-answers a scenario catches with ordinary prompts.
+// The pseudo-answers a scenario catches with ordinary prompts: no answer in time (or no session
+// to send on), and a step that could not be carried out.
 inline constexpr std::string_view TimerExpiredAnswer = "Timer Expired";
-
-// Where the value of an input tag ("@_" name "_@") comes from: the robot's input dialog in the
-// wizard. `explanation` is the HTML text of the current action's "txt_" + name key.
-class IScenarInput {
- public:
-  virtual ~IScenarInput() = default;
-  virtual std::string AskInput(const std::string& name, const std::string& explanation) = 0;
-};
+inline constexpr std::string_view ErrorAnswer = "Error";
 
 class TTelnetScenar;
 using TScenarNotify = std::function<void(TTelnetScenar& sender)>;
@@ -116,8 +113,9 @@ class TTelnetScenar {
   std::string ReadDico(const std::string& key);
   // Resolves the input tags, then the dictionary tags of a text.
   std::string interpret_commande(const std::string& text);
-  // The value of an input tag: asked through the input interface with the explanation of the
-  // current action's "txt_" + name; empty without an input interface.
+  // The value of an input tag: asked in the input dialog (TFensaisi), shown modally through the
+  // window host with the explanation of the current action's "txt_" + name. Without a window
+  // host the dialog closes at once and the value is empty.
   std::string AskInput(const std::string& name);
 
   // The answer of an extern command that returned none at once.
@@ -125,8 +123,9 @@ class TTelnetScenar {
   // Detaches every event and marks the run interrupted (an ended run keeps its end state).
   void Stop();
 
-  // Where input tags get their values; not owned. None: every input tag is worth the empty text.
-  void SetInputProvider(IScenarInput* input) { m_Input = input; }
+  // The toolkit side of the owner's windows, which shows the input dialog; not owned.
+  IWindowHost* WindowHost() const { return m_WindowHost; }
+  void SetWindowHost(IWindowHost* host) { m_WindowHost = host; }
   // The executable whose sibling ".ini" file InitScenarFromFile(host) plays; this program's own
   // by default.
   void SetExecutablePath(std::string path) { m_ExecutablePath = std::move(path); }
@@ -136,6 +135,8 @@ class TTelnetScenar {
   // While set, a next action whose section has no command ends the run instead of going on.
   bool ServingTelnetTest() const { return m_ServingTelnetTest; }
   void SetServingTelnetTest(bool serving) { m_ServingTelnetTest = serving; }
+  // The FTP client of "ftp" steps; its host is the Telnet host, its port 21 unless set here.
+  TFtpClient& FtpClient() { return *m_Ftp; }
   // The connection, created (and bound to the robot) when there is none.
   TTnCnx& TelnetConnection();
   bool HasTelnetConnection() const { return m_Cnx != nullptr; }
@@ -149,6 +150,7 @@ class TTelnetScenar {
  private:
   enum class TChannel { Telnet, Ftp, Extern, Error };
   class TExternCall;
+  class TFtpCall;
 
   // Connection events.
   void SessionConnected(TTnCnx& sender, int error);
@@ -172,6 +174,23 @@ class TTelnetScenar {
   void ExecuteCommandeTelnet(const std::string& cmd);
   void ExecuteCommandeExterne(const std::string& cmd);
   void ExecuteCommandeFtp(const std::string& cmd);
+  void FtpConnection();
+  void FtpQuit();
+  void FtpTransfer(const std::string& cmd);
+  // Marks the step waiting for the server; false when the run ended meanwhile.
+  bool BeginFtpWait();
+  void FtpFailed(const char* what);
+  void EvaluateFtpBuffer();
+  // The folder local files of FTP steps live in: the executable's.
+  std::string ExecutableFolder();
+
+  // FTP client events.
+  void BindFtp();
+  void UnbindFtp();
+  void FtpCommand(const std::string& command);
+  void FtpResponse(TFtpClient& sender);
+  void FtpSessionConnected(int error);
+  void FtpSessionClosed(int error);
 
   // The ends of a run.
   void EndNormally();
@@ -207,11 +226,14 @@ class TTelnetScenar {
   TEventLoop& m_Loop;
   TTnCnxFactory m_Factory;
   std::unique_ptr<TTnCnx> m_Cnx;
+  std::unique_ptr<TFtpClient> m_Ftp;
   std::unique_ptr<TMemIni_Talise> m_Ini;
   TLoopTimer m_Timer;
   TScenarSpeaker m_Say;
   TScenarDictionary m_Dico;
-  IScenarInput* m_Input = nullptr;
+  IWindowHost* m_WindowHost = nullptr;
+  // The input dialog while it is shown, so that Stop can close it.
+  TFensaisi* m_InputDialog = nullptr;
   std::string m_ExecutablePath;
 
   std::uint32_t m_MaxTimer = 60;
@@ -238,6 +260,9 @@ class TTelnetScenar {
   TChannel m_LastCommandType = TChannel::Telnet;
   bool m_Sending = false;
   bool m_ExternBusy = false;
+  // An FTP operation is running (its wait is on the stack), and the step's timer ran out during it.
+  bool m_FtpBusy = false;
+  bool m_FtpTimedOut = false;
   int m_DefaultActionWhenTimerExpired = -1;
   bool m_FtpBinary = true;
   bool m_ServingTelnetTest = false;

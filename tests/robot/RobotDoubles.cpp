@@ -4,6 +4,25 @@
 
 namespace velnari::test {
 
+void TScriptedInputHost::ShowModal(TWindowModel& window) {
+  auto* label = dynamic_cast<TLabel*>(window.FindControl("Label1"));
+  auto* html = dynamic_cast<THTMLabel*>(window.FindControl("HTMLabel"));
+  auto* edit = dynamic_cast<TEdit*>(window.FindControl("Edit1"));
+  auto* button = dynamic_cast<TButton*>(window.FindControl("Button1"));
+  Shown.push_back(window.Caption() + "|" + (label ? label->Caption() : "?") + "|" + (html ? html->Html() : "?"));
+  if (WhileShown) WhileShown(window);
+  if (!window.Visible()) return;
+  const TAnswer answer = m_Next < Answers.size() ? Answers[m_Next++] : TAnswer{};
+  if (edit) edit->UserSetText(answer.Text);
+  switch (answer.Close) {
+    case TClose::Enter: window.KeyDown(VK_RETURN); break;
+    case TClose::Escape: window.KeyDown(VK_ESCAPE); break;
+    case TClose::Button:
+      if (button) button->Click();
+      break;
+  }
+}
+
 void TFakeTnCnx::Connect() {
   if (RefuseConnection) {
     ConnectFinished(111);

@@ -10,6 +10,7 @@
 
 #include "robot/TnCnx.h"
 #include "robot/U_Scenar_TelnetFTP.h"
+#include "support/WindowModel.h"
 
 namespace velnari::test {
 
@@ -53,6 +54,32 @@ struct TRobotRig {
   // True when `run` stands in Events as consecutive entries.
   bool HasRun(const std::vector<std::string>& run) const;
   int Count(const std::string& event) const;
+};
+
+// Answers the robot's input dialog as a user would: each modal window shown gets the next
+// scripted text typed into its field, then the scripted way of closing it.
+class TScriptedInputHost : public IWindowHost {
+ public:
+  enum class TClose { Enter, Escape, Button };
+  struct TAnswer {
+    std::string Text;
+    TClose Close = TClose::Enter;
+  };
+  // What each dialog showed: "caption|label|html".
+  std::vector<std::string> Shown;
+  std::vector<TAnswer> Answers;
+  // Runs inside the modal wait, before the answer is typed.
+  std::function<void(TWindowModel& window)> WhileShown;
+
+  void ShowWindow(TWindowModel&) override {}
+  void ShowModal(TWindowModel& window) override;
+  void WindowDestroyed(TWindowModel&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  void ShowMessage(const std::string&) override {}
+  void Pause(int) override {}
+
+ private:
+  std::size_t m_Next = 0;
 };
 
 // The commands the robot typed, without their CR.

@@ -86,41 +86,52 @@ TEST_F(ScenarEngine, DictionaryKeysIgnoreLetterCase) {
   EXPECT_EQ(Robot().ReadDico("missing"), "");
 }
 
-struct TScriptedInput : IScenarInput {
-  std::string AskInput(const std::string& name, const std::string& explanation) override {
-    Asked.push_back(name + "|" + explanation);
-    return Answer;
-  }
-  std::string Answer;
-  std::vector<std::string> Asked;
-};
+using TClose = test::TScriptedInputHost::TClose;
 
 TEST_F(ScenarEngine, InputTagsAskStoreAndExpand) {
-  TScriptedInput input;
-  Robot().SetInputProvider(&input);
+  test::TScriptedInputHost host;
+  Robot().SetWindowHost(&host);
   Robot().Dico_InsertOrModif("k", "V");
-  input.Answer = "bob";
+  host.Answers = {{"bob"}, {"<@!k!@>"}, {"e", TClose::Escape}, {"e", TClose::Button}};
   EXPECT_EQ(Robot().interpret_commande("user @_name_@ again @!name!@"), "user bob again bob");
   EXPECT_EQ(Robot().ReadDico("name"), "bob");
   // A typed value that holds a dictionary tag is expanded by the second pass.
-  input.Answer = "<@!k!@>";
   EXPECT_EQ(Robot().interpret_commande("@_x_@"), "<V>");
-  // The empty name, and a tag never closed, which takes the rest of the text with it.
-  input.Answer = "e";
+  // The empty name, and a tag never closed, which takes the rest of the text with it. The value
+  // is the field's text however the dialog was closed.
   EXPECT_EQ(Robot().interpret_commande("[@__@] @_open and _@ @_rest"), "[e] e ");
-  // Without an input interface every input tag is worth the empty text.
-  Robot().SetInputProvider(nullptr);
+  EXPECT_EQ(host.Shown.size(), 4u);
+  // Without a window host the dialog closes at once: every input tag is worth the empty text.
+  Robot().SetWindowHost(nullptr);
   EXPECT_EQ(Robot().interpret_commande("a@_y_@b"), "ab");
+  EXPECT_EQ(Robot().ReadDico("y"), "");
 }
 
 TEST_F(ScenarEngine, InputTagShowsTheActionsExplanation) {
-  TScriptedInput input;
-  input.Answer = "4242";
-  Robot().SetInputProvider(&input);
-  Rig.Start("[General]\nprompt1=login:\nprompt1_action=2\n[Action_2]\ncmd=code @_Code_@\ntxt_Code=<b>Le code</b>\n");
+  test::TScriptedInputHost host;
+  host.Answers = {{"4242"}};
+  Robot().SetWindowHost(&host);
+  Rig.Start("[General]\nprompt1=login:\nprompt1_action=2\n[Action_2]\ncmd=code @_Code_@\ntxt_Code=<b>Le code</b>\n"
+            "infocmd=code @!Code!@\n");
   Cnx().Deliver("login: ");
-  EXPECT_EQ(input.Asked, (std::vector<std::string>{"Code|<b>Le code</b>"}));
+  // The dialog's caption and label name the value; the step's "txt_" text explains it.
+  EXPECT_EQ(host.Shown, (std::vector<std::string>{"Code|Code|<b>Le code</b>"}));
   EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242"}));
+  EXPECT_EQ(Robot().ReadDico("Code"), "4242");
+}
+
+TEST_F(ScenarEngine, StopClosesTheInputDialogAndTypesNothing) {
+  test::TScriptedInputHost host;
+  host.WhileShown = [this](TWindowModel& dialog) {
+    Robot().Stop();
+    EXPECT_FALSE(dialog.Visible());
+  };
+  Robot().SetWindowHost(&host);
+  Rig.Start("[General]\nprompt1=login:\nprompt1_action=2\n[Action_2]\ncmd=code @_Code_@\n");
+  Cnx().Deliver("login: ");
+  EXPECT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(Robot().statut(), statut_Interupted);
+  EXPECT_TRUE(Cnx().Sent.empty());
 }
 
 TEST_F(ScenarEngine, SectionsNamingABlocReloadGeneralsCaption) {
