@@ -68,7 +68,7 @@ TRobotRig::TRobotRig(TEventLoop& loop) {
   Robot->OnExit = [this](TTelnetScenar&) { Events.push_back("OnExit"); };
 }
 
-void TRobotRig::Start(const std::string& scenario) { Robot->InitScenar("192.0.2.1", scenario); }
+void TRobotRig::Start(const std::string& scenario, const std::string& host) { Robot->InitScenar(host, scenario); }
 
 bool TRobotRig::HasRun(const std::vector<std::string>& run) const {
   return std::search(Events.begin(), Events.end(), run.begin(), run.end()) != Events.end();

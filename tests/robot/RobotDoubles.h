@@ -43,7 +43,7 @@ struct TRobotRig {
   explicit TRobotRig(TEventLoop& loop);
 
   // Starts the run and delivers nothing yet.
-  void Start(const std::string& scenario);
+  void Start(const std::string& scenario, const std::string& host = "192.0.2.1");
 
   std::unique_ptr<TTelnetScenar> Robot;
   TFakeTnCnx* Cnx = nullptr;
