@@ -31,4 +31,11 @@ bool ContainsText(std::string_view haystack, std::string_view needle) {
          haystack.end();
 }
 
+int FindPrompt(const std::vector<std::string>& prompts, std::string_view answer) {
+  for (std::size_t i = 0; i < prompts.size(); ++i) {
+    if (ContainsText(answer, TrimBlanks(prompts[i]))) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace velnari

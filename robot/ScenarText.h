@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velnari {
 
@@ -13,5 +14,8 @@ std::string_view TrimBlanks(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 // True when `needle` occurs in `haystack`; an empty needle occurs nowhere.
 bool ContainsText(std::string_view haystack, std::string_view needle);
+// The index of the first prompt of the list that, trimmed, occurs in the answer (the first in
+// list order wins, wherever it stands); -1 when none does.
+int FindPrompt(const std::vector<std::string>& prompts, std::string_view answer);
 
 }  // namespace velnari

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -622,13 +623,9 @@ std::size_t TTelnetScenar::LongestPrompt() const {
 
 int TTelnetScenar::Find(std::string_view answer, bool quiet) const {
   if (m_Prompts.empty()) return -2;
-  for (std::size_t i = 0; i < m_Prompts.size(); ++i) {
-    if (ContainsText(answer, TrimBlanks(m_Prompts[i]))) {
-      if (!quiet) m_Say.Msg("prompt detected : '", m_Prompts[i], "'");
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  const int found = FindPrompt(m_Prompts, answer);
+  if (found != -1 && !quiet) m_Say.Msg("prompt detected : '", m_Prompts[static_cast<std::size_t>(found)], "'");
+  return found;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1036,13 +1033,18 @@ int TTelnetScenar::ReadInteger(const std::string& section, const std::string& ke
 }
 
 int TTelnetScenar::ReadCounter(const std::string& section, const std::string& key, int current) {
-  if (SameText(Read(section, key, ""), "++")) return current + 1;
+  if (SameText(Read(section, key, ""), "++")) return current == std::numeric_limits<int>::max() ? current : current + 1;
   return ReadInteger(section, key, current);
 }
 
 int TTelnetScenar::ReadAction(const std::string& section, const std::string& key, int leaving) {
-  if (SameText(Read(section, key, "-1"), "++")) return leaving + 1;
-  return ReadInteger(section, key, -1);
+  if (!SameText(Read(section, key, "-1"), "++")) return ReadInteger(section, key, -1);
+  // No action follows the largest number.
+  if (leaving == std::numeric_limits<int>::max()) {
+    NoteScenarioFault(section, key);
+    return -1;
+  }
+  return leaving + 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,11 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "data/BuiltInData.h"
 #include "robot/ScenarText.h"
 #include "robot/U_Scenar_TelnetFTP.h"
-#include "support/LanguageModule.h"
 #include "support/TraceLog.h"
+#include "tools/scenario/ScenarioSource.h"
 
 namespace velnari::scenario_tool {
 
@@ -95,13 +94,8 @@ std::optional<std::string> ScenarioText(const TRunArgs& args, std::string& error
     if (!text) error = "cannot read " + args.File;
     return text;
   }
-  TLanguageModule module("TFormWZ");
-  module.LoadTranslationData(BuiltInTranslationData("TFormWZ"));
-  std::string text = module.GetText(args.Builtin);
-  if (text.empty()) {
-    error = "no built-in scenario named " + args.Builtin;
-    return std::nullopt;
-  }
+  auto text = BuiltinScenario(args.Builtin);
+  if (!text) error = "no built-in scenario named " + args.Builtin;
   return text;
 }
 
