@@ -78,7 +78,10 @@ void TFtpReplyParser::Receive(std::string_view bytes) {
     const std::size_t end = m_Pending.find('\n', std::max(start, m_Scanned));
     if (end == std::string::npos) {
       m_Scanned = m_Pending.size();
-      if (m_Pending.size() - start + m_Text.size() > MaxReplyBytes) Fail("reply longer than 64 KiB");
+      // The line so far, less a CR that may be its end, is the least it will bring.
+      std::size_t length = m_Pending.size() - start;
+      if (length > 0 && m_Pending.back() == '\r') --length;
+      if (ReplySizeWith(length) > MaxReplyBytes) Fail("reply longer than 64 KiB");
       break;
     }
     std::string line = m_Pending.substr(start, end - start);
@@ -104,7 +107,7 @@ void TFtpReplyParser::Reset() {
 }
 
 void TFtpReplyParser::Line(std::string_view line) {
-  if (line.size() + m_Text.size() > MaxReplyBytes) {
+  if (ReplySizeWith(line.size()) > MaxReplyBytes) {
     Fail("reply longer than 64 KiB");
     return;
   }
@@ -130,6 +133,10 @@ void TFtpReplyParser::Line(std::string_view line) {
   m_OpenCode = 0;
   m_Text.clear();
   if (OnReply) OnReply(reply);
+}
+
+std::size_t TFtpReplyParser::ReplySizeWith(std::size_t lineLength) const {
+  return m_OpenCode == 0 ? lineLength : m_Text.size() + 2 + lineLength;
 }
 
 void TFtpReplyParser::Fail(std::string why) {

@@ -44,6 +44,8 @@ class TFtpReplyParser {
 
  private:
   void Line(std::string_view line);
+  // The size of the reply in progress once a line of that length joins it.
+  std::size_t ReplySizeWith(std::size_t lineLength) const;
   void Fail(std::string why);
 
   std::string m_Pending;

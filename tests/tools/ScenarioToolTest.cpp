@@ -1,4 +1,4 @@
-// velnari-scenario run and routersim as the programs people run: real processes over loopback.
+// velnari-scenario run and lint, and routersim, as the programs people run: real processes over loopback.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -182,6 +182,46 @@ TEST(Routersim, RefusesABadCommandLine) {
     const test::TProcessResult result = test::RunProgram(args, {}, std::chrono::seconds(10));
     EXPECT_EQ(result.ExitCode, 2) << line[0];
   }
+}
+
+std::string LintFixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "robot" / "lint" / name).string();
+}
+
+TEST(VelnariScenarioLint, NamesSectionAndKeyAndExitsOneOnAnError) {
+  struct TCase {
+    const char* File;
+    int Exit;
+    const char* Line;
+  } cases[] = {
+      {"missing_action.ini", 1, "error: [Action_1] prompt2_action: leads to action 7"},
+      {"prompt_after_gap.ini", 1, "error: [Action_1] prompt3: never read"},
+      {"not_an_integer.ini", 1, "error: [Action_1] defaultaction: \"nine\""},
+      {"unreachable_action.ini", 0, "warning: [Action_5] (section)"},
+      {"short_prompt.ini", 0, "warning: [Action_1] prompt2: \"ok\" is two characters long"},
+      {"disabled_key.ini", 0, "warning: [Action_1] _defaultaction: never read"},
+      {"clean.ini", 0, "0 errors, 0 warnings"},
+  };
+  for (const auto& c : cases) {
+    const test::TProcessResult result = test::RunProgram({Tool("scenario", "velnari-scenario"), "lint", LintFixture(c.File)});
+    EXPECT_EQ(result.ExitCode, c.Exit) << c.File << "\n" << result.Out << result.Err;
+    EXPECT_NE(result.Out.find(LintFixture(c.File) + ": " + c.Line), std::string::npos) << result.Out;
+  }
+  // Several files: the worst of them decides.
+  const test::TProcessResult both = test::RunProgram(
+      {Tool("scenario", "velnari-scenario"), "lint", LintFixture("clean.ini"), LintFixture("missing_action.ini")});
+  EXPECT_EQ(both.ExitCode, 1);
+}
+
+TEST(VelnariScenarioLint, WithoutAFileChecksTheBuiltInScenarios) {
+  const test::TProcessResult result = test::RunProgram({Tool("scenario", "velnari-scenario"), "lint"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Out;
+  EXPECT_NE(result.Out.find("Inicontent (built-in): 0 errors"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("Ini_TestConnection (built-in): 0 errors"), std::string::npos) << result.Out;
+  const test::TProcessResult missing =
+      test::RunProgram({Tool("scenario", "velnari-scenario"), "lint", LintFixture("absent.ini")});
+  EXPECT_EQ(missing.ExitCode, 2);
+  EXPECT_NE(missing.Err.find("cannot read"), std::string::npos);
 }
 
 }  // namespace

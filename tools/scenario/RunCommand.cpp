@@ -20,6 +20,7 @@ namespace {
 struct TRunArgs {
   std::string Host;
   std::string Port = "23";
+  std::string FtpPort = "21";
   std::string File;
   std::string Builtin = "Inicontent";
   std::vector<std::pair<std::string, std::string>> Sets;
@@ -62,6 +63,9 @@ std::optional<std::string> Parse(int argc, char** argv, TRunArgs& args) {
     const std::string value = argv[++i];
     if (name == "--host") {
       if (!SplitHost(value, args)) return Fail("--host takes HOST[:PORT]");
+    } else if (name == "--ftp-port") {
+      if (value.empty()) return Fail("--ftp-port takes a port");
+      args.FtpPort = value;
     } else if (name == "--file") {
       args.File = value;
       fileGiven = true;
@@ -149,6 +153,7 @@ int RunCommand(int argc, char** argv) {
   auto loop = MakePollEventLoop();
   TTelnetScenar robot(*loop);
   robot.TelnetConnection().SetPort(args.Port);
+  robot.FtpClient().SetPort(args.FtpPort);
   for (const auto& [key, value] : args.Sets) robot.Dico_InsertOrModif(key, value);
 
   TProgressPrinter printer;

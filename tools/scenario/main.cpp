@@ -9,13 +9,13 @@ namespace {
 
 constexpr std::string_view Usage =
     "usage: velnari-scenario run --host HOST[:PORT] [--file PATH | --builtin NAME] [--set KEY=VALUE]...\n"
-    "                            [--reboot-wait SECONDS] [--trace]\n"
+    "                            [--reboot-wait SECONDS] [--ftp-port PORT] [--trace]\n"
     "  --file PATH          a scenario file (Windows-1252 ini text)\n"
     "  --builtin NAME       a scenario of the built-in language data: Inicontent (default) or\n"
     "                       Ini_TestConnection\n"
     "  --set KEY=VALUE      a dictionary entry (adsllogin, adslPWD, Domain_Name, Telnetlogin,\n"
     "                       Telnetpass, ...); repeat for each\n"
-    "  --reboot-wait SECONDS  how long the extern step \"Reboot\" takes before answering Ok (0)\n"
+    "  --reboot-wait SECONDS  how long the extern step \"Reboot\" takes before answering Ok (0)\n"    "  --ftp-port PORT      the FTP port of the host for steps of type ftp (21)\n"
     "  --trace              switch the trace log on (VELNARI_TRACE chooses where it goes)\n"
     "Prints each change of bloc, progress and information as one line, then the transcript and\n"
     "the final state. Exits 0 on a normal end, 1 on any other end, 2 on a wrong command line.\n"
