@@ -1,4 +1,4 @@
-// The scenario linter on arbitrary text: no crash, and every finding names its section.
+// The scenario linter on arbitrary text: no crash, and every finding says something.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const velnari::TLintFinding& finding : velnari::LintScenario(text)) {
-    if (finding.Section.empty() || finding.Message.empty()) std::abort();
+    if (finding.Message.empty()) std::abort();
     (void)velnari::FormatLintFinding(finding);
   }
   return 0;

@@ -104,6 +104,20 @@ TEST_F(FtpSteps, LogsInSendsFetchesUnderAnotherNameAndQuits) {
   EXPECT_LT(put, close);
 }
 
+TEST_F(FtpSteps, TheTransferTypeIsTheStepsOrElseTheCurrentOne) {
+  WriteFile(Exe.File("lines.txt"), "x\r\ny");
+  const std::string put = "type=ftp\ncmd=FTPput\nftpLocalFileName=lines.txt\nprompt1=226 Transfer complete\n";
+  Play("[General]\nftpmode=ascii\nTimerMax=30\nprompt1=login:\nprompt1_action=1\n" + Connection +
+       "[Action_2]\n" + put + "ftpHostFileName=ascii.txt\nprompt1_action=3\n" + Routes +
+       "[Action_3]\n" + put + "ftpHostFileName=binary.txt\nftpmode=Binary\nprompt1_action=4\n" + Routes +
+       "[Action_4]\n" + put + "ftpHostFileName=still.txt\nprompt1_action=110\n" + Routes + Ends);
+  ASSERT_EQ(Robot().statut(), statut_NormalTerminaison) << Robot().AllScript();
+  // This server stores what came in ascii type with its own line ends.
+  EXPECT_EQ(ReadFile(Server->File("ascii.txt")), "x\ny");
+  EXPECT_EQ(ReadFile(Server->File("binary.txt")), "x\r\ny");
+  EXPECT_EQ(ReadFile(Server->File("still.txt")), "x\r\ny");
+}
+
 TEST_F(FtpSteps, EachFailureTakesItsRoute) {
   WriteFile(Exe.File("config.bin"), "cfg");
   struct TCase {
