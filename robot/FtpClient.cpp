@@ -238,13 +238,27 @@ bool TFtpClient::Quit() {
 
 bool TFtpClient::Put(const std::string& localFile, const std::string& remoteFile) {
   TTraceMethod method("TFtpClient - Put");
+  return Transfer(true, localFile, remoteFile);
+}
+
+bool TFtpClient::Get(const std::string& remoteFile, const std::string& localFile) {
+  TTraceMethod method("TFtpClient - Get");
+  return Transfer(false, localFile, remoteFile);
+}
+
+bool TFtpClient::Transfer(bool upload, const std::string& localFile, const std::string& remoteFile) {
   if (m_Busy) return Fail(TFtpFailure::Local, "une opération FTP est déjà en cours");
   TOperation operation(*this);
   if (!Connected()) return Fail(TFtpFailure::Transport, "pas de session FTP ouverte");
   std::string error;
-  m_Transfer = TTransfer::ForUpload(localFile, m_Binary, error);
+  m_Transfer = upload ? TTransfer::ForUpload(localFile, m_Binary, error)
+                      : TTransfer::ForDownload(localFile, m_Binary, error);
   if (!m_Transfer) return Fail(TFtpFailure::Local, error);
-  if (!StartTransfer("STOR", remoteFile)) return false;
+  if (!StartTransfer(upload ? "STOR" : "RETR", remoteFile)) return false;
+  return upload ? SendFile() : ReceiveFile();
+}
+
+bool TFtpClient::SendFile() {
   for (;;) {
     std::size_t fileBytes = 0;
     const std::string chunk = m_Transfer->NextChunk(fileBytes);
@@ -267,15 +281,8 @@ bool TFtpClient::Put(const std::string& localFile, const std::string& remoteFile
   return FinishTransfer();
 }
 
-bool TFtpClient::Get(const std::string& remoteFile, const std::string& localFile) {
-  TTraceMethod method("TFtpClient - Get");
-  if (m_Busy) return Fail(TFtpFailure::Local, "une opération FTP est déjà en cours");
-  TOperation operation(*this);
-  if (!Connected()) return Fail(TFtpFailure::Transport, "pas de session FTP ouverte");
-  std::string error;
-  m_Transfer = TTransfer::ForDownload(localFile, m_Binary, error);
-  if (!m_Transfer) return Fail(TFtpFailure::Local, error);
-  if (!StartTransfer("RETR", remoteFile)) return false;
+// The data connection's bytes go to the file as they come (see the data socket's OnReceive).
+bool TFtpClient::ReceiveFile() {
   if (!WaitFor([this] { return m_DataClosed; })) return false;
   const bool finished = FinishTransfer();
   if (m_Transfer->Failed()) return Fail(TFtpFailure::Local, m_Transfer->Error());

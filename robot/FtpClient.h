@@ -130,7 +130,10 @@ class TFtpClient {
   // Sends a command whose reply must be positive.
   bool Expect(const std::string& verb, const std::string& argument = {});
   bool OpenDataConnection();
+  bool Transfer(bool upload, const std::string& localFile, const std::string& remoteFile);
   bool StartTransfer(const std::string& verb, const std::string& remoteFile);
+  bool SendFile();
+  bool ReceiveFile();
   bool FinishTransfer();
   // Runs the loop until done() holds; false on a timeout, an abort or a lost control connection
   // (unless `closingIsDone`).

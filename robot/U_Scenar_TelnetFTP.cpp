@@ -90,28 +90,19 @@ class TNesting {
 
 }  // namespace
 
-// Marks an FTP operation running for as long as it is on the stack, whichever way it leaves.
-class TTelnetScenar::TFtpCall {
+// Marks an extern handler or an FTP operation running for as long as it is on the stack,
+// whichever way it leaves: its own flag, and the sending flag that keeps answers arriving
+// meanwhile in their buffer.
+class TTelnetScenar::TCallOnStack {
  public:
-  explicit TFtpCall(TTelnetScenar& robot) : m_Robot(robot) { m_Robot.m_FtpBusy = m_Robot.m_Sending = true; }
-  ~TFtpCall() { m_Robot.m_FtpBusy = m_Robot.m_Sending = false; }
-  TFtpCall(const TFtpCall&) = delete;
-  TFtpCall& operator=(const TFtpCall&) = delete;
+  TCallOnStack(TTelnetScenar& robot, bool& busy) : m_Robot(robot), m_Busy(busy) { m_Busy = m_Robot.m_Sending = true; }
+  ~TCallOnStack() { m_Busy = m_Robot.m_Sending = false; }
+  TCallOnStack(const TCallOnStack&) = delete;
+  TCallOnStack& operator=(const TCallOnStack&) = delete;
 
  private:
   TTelnetScenar& m_Robot;
-};
-
-// Marks an extern handler running for as long as it is on the stack, whichever way it leaves.
-class TTelnetScenar::TExternCall {
- public:
-  explicit TExternCall(TTelnetScenar& robot) : m_Robot(robot) { m_Robot.m_ExternBusy = m_Robot.m_Sending = true; }
-  ~TExternCall() { m_Robot.m_ExternBusy = m_Robot.m_Sending = false; }
-  TExternCall(const TExternCall&) = delete;
-  TExternCall& operator=(const TExternCall&) = delete;
-
- private:
-  TTelnetScenar& m_Robot;
+  bool& m_Busy;
 };
 
 std::string StatutName(int statut) {
@@ -664,7 +655,7 @@ void TTelnetScenar::ExecuteCommandeExterne(const std::string& cmd) {
   if (ExternalAction) {
     std::string result;
     {
-      TExternCall call(*this);
+      TCallOnStack call(*this, m_ExternBusy);
       const TOnProcessAction handler = ExternalAction;
       result = handler(*this, cmd, m_LastAnswer);
     }
@@ -692,7 +683,7 @@ void TTelnetScenar::ExecuteCommandeFtp(const std::string& cmd) {
   m_FtpBuffer.clear();
   m_FtpTimedOut = false;
   {
-    TFtpCall call(*this);
+    TCallOnStack call(*this, m_FtpBusy);
     // Past the step's own timer, the client's bound is only a safety net.
     m_Ftp->SetTimeout(m_MaxTimer > 0 ? TLoopDuration(1000LL * m_MaxTimer + FtpTimeoutMargin.count())
                                      : TFtpClient::DefaultTimeout);

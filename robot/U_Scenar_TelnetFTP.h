@@ -149,8 +149,7 @@ class TTelnetScenar {
 
  private:
   enum class TChannel { Telnet, Ftp, Extern, Error };
-  class TExternCall;
-  class TFtpCall;
+  class TCallOnStack;
 
   // Connection events.
   void SessionConnected(TTnCnx& sender, int error);
