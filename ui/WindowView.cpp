@@ -169,7 +169,11 @@ QWidget* TWindowView::Create(TControl& control, QWidget* parent) {
     case TControlKind::Label: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      const TAlignment alignment = control.Alignment();
+      label->setAlignment((alignment == TAlignment::Right    ? Qt::AlignRight
+                           : alignment == TAlignment::Center ? Qt::AlignHCenter
+                                                             : Qt::AlignLeft) |
+                          Qt::AlignTop);
       label->setWordWrap(static_cast<TLabel&>(control).WordWrap());
       return label;
     }
