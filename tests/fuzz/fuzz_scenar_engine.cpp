@@ -81,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   robot.ExternalAction = [](TTelnetScenar&, const std::string& action, const std::string&) {
     return action == "Reboot" ? std::string() : std::string("Ok");
   };
-  robot.InitScenar("192.0.2.1", scenario);
+  // A scenario may hold FTP steps, which connect to the Telnet host: loopback, on a port where
+  // nothing listens, so that they fail at once and reach nothing.
+  robot.FtpClient().SetPort("1");
+  robot.InitScenar("127.0.0.1", scenario);
   while (!input.empty()) {
     const auto control = static_cast<unsigned char>(input.front());
     input.remove_prefix(1);

@@ -42,8 +42,9 @@ class TFakeTnCnx : public TTnCnx {
 struct TRobotRig {
   explicit TRobotRig(TEventLoop& loop);
 
-  // Starts the run and delivers nothing yet.
-  void Start(const std::string& scenario, const std::string& host = "192.0.2.1");
+  // Starts the run and delivers nothing yet. The host matters to FTP steps only, which connect to
+  // it for real: loopback.
+  void Start(const std::string& scenario, const std::string& host = "127.0.0.1");
 
   std::unique_ptr<TTelnetScenar> Robot;
   TFakeTnCnx* Cnx = nullptr;
