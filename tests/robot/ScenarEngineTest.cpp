@@ -112,12 +112,14 @@ TEST_F(ScenarEngine, InputTagShowsTheActionsExplanation) {
   host.Answers = {{"4242"}};
   Robot().SetWindowHost(&host);
   Rig.Start("[General]\nprompt1=login:\nprompt1_action=2\n[Action_2]\ncmd=code @_Code_@\ntxt_Code=<b>Le code</b>\n"
-            "infocmd=code @!Code!@\n");
+            "prompt1=$\nprompt1_action=3\n[Action_3]\ncmd=again @!Code!@\n");
   Cnx().Deliver("login: ");
   // The dialog's caption and label name the value; the step's "txt_" text explains it.
   EXPECT_EQ(host.Shown, (std::vector<std::string>{"Code|Code|<b>Le code</b>"}));
-  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242"}));
-  EXPECT_EQ(Robot().ReadDico("Code"), "4242");
+  // The typed value is then the dictionary's, for the steps that follow.
+  Cnx().Deliver("$ ");
+  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242", "again 4242"}));
+  EXPECT_EQ(host.Shown.size(), 1u);
 }
 
 TEST_F(ScenarEngine, StopClosesTheInputDialogAndTypesNothing) {
