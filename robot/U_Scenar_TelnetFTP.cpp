@@ -76,6 +76,19 @@ std::string WithoutLineBreaks(std::string_view cmd) {
   return out;
 }
 
+// Raises a flag for as long as the scope lasts, then gives it its former value back.
+class TFlagRaised {
+ public:
+  explicit TFlagRaised(bool& flag) : m_Flag(flag), m_Was(flag) { m_Flag = true; }
+  ~TFlagRaised() { m_Flag = m_Was; }
+  TFlagRaised(const TFlagRaised&) = delete;
+  TFlagRaised& operator=(const TFlagRaised&) = delete;
+
+ private:
+  bool& m_Flag;
+  bool m_Was;
+};
+
 // Counts a call on the stack for as long as it is there.
 class TNesting {
  public:
@@ -592,8 +605,13 @@ void TTelnetScenar::UpdatePromptList(const std::string& section) {
   for (int k = 1; Has(general, "AlwaysPrompt" + std::to_string(k)); ++k) {
     const std::string always = "AlwaysPrompt" + std::to_string(k);
     const std::string value = Read(general, always, "");
-    const int found = Find(value, /*quiet=*/true);
-    if (found != -1 && found != -2) {
+    // An entry already in the list covers itself, even an empty one, which no prompt occurs in:
+    // a section entered again must not grow by it each time.
+    const bool listed = Find(value, /*quiet=*/true) >= 0 ||
+                        std::any_of(m_Prompts.begin(), m_Prompts.end(), [&value](const std::string& prompt) {
+                          return SameText(TrimBlanks(prompt), TrimBlanks(value));
+                        });
+    if (listed) {
       m_Say.Msg("In section ", section, ", prompt ", value, " not added because already here ");
       continue;
     }
@@ -702,8 +720,13 @@ void TTelnetScenar::ExecuteCommandeFtp(const std::string& cmd) {
 }
 
 bool TTelnetScenar::BeginFtpWait() {
-  // An input dialog for the step's keys may have run the loop, and the run may have ended.
-  if (m_Statut >= statut_NormalTerminaison) return false;
+  // An input dialog for the step's keys may have run the loop, and the run may have been
+  // stopped meanwhile.
+  if (m_ExitRaised || m_Statut > statut_NormalTerminaison) return false;
+  // A step that ends the run normally (its section set the state already) carries its operation
+  // out, and the run ends once it returns, as a Telnet step ends once its command is typed: the
+  // answer is not awaited. The client's own timeout bounds the operation.
+  if (m_Statut == statut_NormalTerminaison) return true;
   // From here the step waits for the server as a Telnet step waits for the router: its timer
   // counts, and a silent server ends it like a silent router.
   m_Statut = statut_waitingprompt;
@@ -987,7 +1010,13 @@ std::string TTelnetScenar::AskInput(const std::string& name) {
   TFensaisi dialog(m_WindowHost);
   dialog.Prepare(name, Read(ActionSection(m_IndiceAction), "txt_" + name, ""));
   TFensaisi* const outer = std::exchange(m_InputDialog, &dialog);
-  dialog.ShowModal();
+  {
+    // The step is half entered while the user types: whatever arrives meanwhile (the rest of the
+    // previous answer) is kept, as during a send, instead of being judged against the previous
+    // step's prompts and running the next step inside this one.
+    const TFlagRaised sending(m_Sending);
+    dialog.ShowModal();
+  }
   m_InputDialog = outer;
   std::string value = dialog.Edit1.Text();
   m_Say.Msg("Recup saisie : ", value);

@@ -235,6 +235,20 @@ TEST_F(FtpStepsOnPeer, AServerHangingUpOnAWaitingStepIsTimerExpiredAtOnce) {
   EXPECT_LT(Elapsed(), TLoopDuration(10000));
 }
 
+TEST_F(FtpStepsOnPeer, AStepThatEndsTheRunCarriesItsOperationOutFirst) {
+  LogInThenSilence();
+  Start(General(1, 60) + "[Action_1]\ntype=ftp\ncmd=FTPConnection\nftpLogin=u\nftpPassword=p\n"
+                         "NormalTerminaison=True\n" + Routes + Ends);
+  // The log-in went to the server before the run ended normally, as "exit" is typed before a
+  // Telnet step ends it; its answer is not awaited.
+  EXPECT_EQ(Peer.Received, (std::vector<std::string>{"USER u", "PASS p"}));
+  EXPECT_TRUE(Robot().FtpClient().Connected());
+  EXPECT_EQ(Robot().statut(), statut_NormalTerminaison);
+  EXPECT_EQ(Robot().indiceAction(), 1);
+  EXPECT_EQ(Rig.Count("OnNormalExit"), 1);
+  EXPECT_EQ(Rig.Count("OnExit"), 1);
+}
+
 TEST_F(FtpStepsOnPeer, StopEndsARunningOperation) {
   Loop->AddTimer(TLoopDuration(1500), false, [this] { Robot().Stop(); });
   Start(General(1, 60) + Connection + Ends);

@@ -136,6 +136,24 @@ TEST_F(ScenarEngine, StopClosesTheInputDialogAndTypesNothing) {
   EXPECT_TRUE(Cnx().Sent.empty());
 }
 
+TEST_F(ScenarEngine, OutputArrivingWhileTheInputDialogIsUpBelongsToTheStepBefore) {
+  test::TScriptedInputHost host;
+  host.Answers = {{"4242"}};
+  // The rest of the router's output comes while the user types; it would complete General's
+  // "login:" again.
+  host.WhileShown = [this](TWindowModel&) { Cnx().Deliver("login: "); };
+  Robot().SetWindowHost(&host);
+  Rig.Start("[General]\nprompt1=login:\nprompt1_action=2\n[Action_2]\ncmd=code @_Code_@\nprompt1=$\n"
+            "prompt1_action=3\n[Action_3]\ncmd=next\n");
+  Cnx().Deliver("login: ");
+  // The step being entered is carried out once, and nothing runs ahead of it.
+  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242"}));
+  EXPECT_EQ(Robot().indiceAction(), 2);
+  EXPECT_EQ(Robot().statut(), statut_waitingprompt);
+  Cnx().Deliver("$ ");
+  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"code 4242", "next"}));
+}
+
 TEST_F(ScenarEngine, SectionsNamingABlocReloadGeneralsCaption) {
   Robot().Dico_InsertOrModif("who", "A");
   Rig.Start("[General]\nbloc1=one @!who!@\nbloc2=two @!who!@\nbloc150=last\nbloc151=none\nprompt1=login:\n"
@@ -170,6 +188,19 @@ TEST_F(ScenarEngine, AGapEndsThePromptListAndAlwaysPromptsNumberOn) {
   // "$" is now prompt2 of the section, with the AlwaysPrompt's action.
   Cnx().Deliver("$ ");
   EXPECT_EQ(Robot().indiceAction(), 3);
+}
+
+TEST_F(ScenarEngine, ASectionEnteredAgainAddsNoAlwaysPromptTwiceEvenAnEmptyOne) {
+  // An empty AlwaysPrompt occurs in no prompt and no prompt occurs in it: only its own earlier
+  // copy shows that it was added already.
+  Rig.Start("[General]\nAlwaysPrompt1=\nAlwaysPrompt2=$\nAlwaysPrompt2_action=9\nprompt1=login:\nprompt1_action=2\n"
+            "[Action_2]\ncmd=x\nprompt1=again\nprompt1_action=2\n");
+  Cnx().Deliver("login: ");
+  const std::vector<std::string> list = {"again", "", "$"};
+  EXPECT_EQ(Robot().PromptList(), list);
+  for (int i = 0; i < 3; ++i) Cnx().Deliver("again");
+  EXPECT_EQ(Robot().PromptList(), list);
+  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"x", "x", "x", "x"}));
 }
 
 TEST_F(ScenarEngine, FirstPromptOfTheListWinsWhereverItStands) {

@@ -17,6 +17,7 @@
 #include "platform/sim/RouterSim.h"
 #include "robot/U_Scenar_TelnetFTP.h"
 #include "tests/common/LoopWatchdog.h"
+#include "tests/robot/RobotDoubles.h"
 
 namespace velnari {
 namespace {
@@ -132,6 +133,44 @@ class TFullPort {
   int m_Fd = -1;
   TTcpSocket m_Filler;
 };
+
+// The owner's handler may wait on the loop (a dialog, a transfer), where the socket's next block
+// arrives: that block comes after the rest of the one being handed out, never inside it.
+TEST(TnCnxNested, ABlockArrivingWhileTheOwnerWaitsKeepsItsPlaceInTheStream) {
+  auto loop = MakePollEventLoop(TClockMode::Virtual);
+  test::TFakeTnCnx cnx(*loop);
+  std::string seen;
+  bool badBlock = false;
+  int calls = 0;
+  cnx.OnDataAvailable = [&](TTnCnx&, const char* buffer, int length) {
+    badBlock = badBlock || length > 2048 || buffer[length] != '\0';
+    seen.append(buffer, static_cast<std::size_t>(length));
+    // An IAC whose command comes in the block after it: the two still make one data byte 255.
+    if (++calls == 1) cnx.Deliver("B\xFF");
+    if (calls == 2) cnx.Deliver("\xFF" "C");
+  };
+  cnx.Deliver(std::string(3000, 'a'));
+  EXPECT_EQ(seen, std::string(3000, 'a') + "B\xFF" "C");
+  EXPECT_FALSE(badBlock);
+}
+
+TEST(TnCnxNested, BlocksHeldWhileTheOwnerWaitsAreBounded) {
+  auto loop = MakePollEventLoop(TClockMode::Virtual);
+  test::TFakeTnCnx cnx(*loop);
+  std::string seen;
+  bool flooded = false;
+  cnx.OnDataAvailable = [&](TTnCnx&, const char* buffer, int length) {
+    seen.append(buffer, static_cast<std::size_t>(length));
+    if (flooded) return;
+    flooded = true;
+    // A router flooding while a dialog is open: what is held stays bounded, its end kept.
+    for (int i = 0; i < 64; ++i) cnx.Deliver(std::string(64 * 1024, 'x'));
+    cnx.Deliver("login: ");
+  };
+  cnx.Deliver("start ");
+  EXPECT_LE(seen.size(), 6 + TTnCnx::MaxHeldBytes);
+  EXPECT_EQ(seen.substr(seen.size() - 7), "login: ");
+}
 
 TEST(TnCnxTimeout, RobotGivesUpAnUnansweredConnectionAfterTenSeconds) {
   auto loop = MakePollEventLoop(TClockMode::Virtual);
