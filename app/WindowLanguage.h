@@ -12,8 +12,9 @@ namespace velnari {
 
 class TWindowLanguage {
  public:
-  // Loads the built-in data of `window`'s class and applies it. With a dispatcher, the module
-  // is linked to it until this object goes away, and takes the dispatcher's active language.
+  // Loads the built-in data of `window`'s class, then its entries of the replacement file the
+  // dispatcher loaded (if any), and applies them. With a dispatcher, the module is linked to it
+  // until this object goes away, and takes the dispatcher's active language.
   TWindowLanguage(TWindowModel& window, TLanguageDispatcher* dispatcher);
   ~TWindowLanguage();
   TWindowLanguage(const TWindowLanguage&) = delete;
@@ -25,6 +26,8 @@ class TWindowLanguage {
   std::string GetText(std::string_view key) const { return m_Module.GetText(key); }
 
  private:
+  void LoadReplacementFile(const std::string& path);
+
   TLanguageModule m_Module;
   TLanguageDispatcher* m_Dispatcher;
 };

@@ -41,8 +41,9 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+// No enter and exit lines here: the trace is switched on during these steps (by the language
+// data or by test mode), so the entry line would be dropped and its exit line left alone.
 void TFormWZ::FormCreate(const std::vector<std::string>& params) {
-  TTraceMethod method("TFormWZ - FormCreate");
   // The main module applies its captions, hints and properties to this window.
   LangModule().SetTarget(this);
   InitLanguage(m_Dispatcher, m_Platform.Executable.Path);

@@ -453,6 +453,54 @@ TEST_F(WizardWindows, CreationStepsRunInTheirOrder) {
                                              "Dectection TEST MODE"}));
 }
 
+TEST_F(WizardWindows, TheReplacementFileReachesTheWindowsMadeAfterIt) {
+  // The file is loaded while the wizard is created; the small windows come later and must still
+  // take their entries from it.
+  test::WriteFile(m_Dir.File("QRV_Velnari.sil"),
+                  "[TFormWait.stCaptions]\r\nTFormWait=Un instant\r\n"
+                  "[TForm_Saisi.stCaptions]\r\nTForm_Saisi=Identification\r\nFS_HTML_BOk=Valider\r\n"
+                  "[TFormSupport.stCaptions]\r\nTFormSupport=Assistance\r\n"
+                  "[TAdapter_Detail.stCaptions]\r\nTAdapter_Detail=Carte\r\n");
+  auto w = MakeWizard();
+  ASSERT_NE(w->Adapter_Detail(), nullptr);
+  EXPECT_EQ(w->Adapter_Detail()->Caption(), "Carte");
+  w->AffichageFormwait("FormWait_checkreso");
+  ASSERT_NE(w->FormWait(), nullptr);
+  EXPECT_EQ(w->FormWait()->Caption(), "Un instant");
+  TForm_Saisi dialog(&m_Host, &w->Dispatcher());
+  EXPECT_EQ(dialog.Caption(), "Identification");
+  EXPECT_EQ(dialog.FS_HTML_BOk.Caption(), "Valider");
+  // Entries the file does not name keep their built-in values.
+  EXPECT_EQ(dialog.FS_HTML_bCancel.Caption(), "Annuler");
+  TFormSupport support(&m_Host, &w->Dispatcher());
+  EXPECT_EQ(support.Caption(), "Assistance");
+}
+
+TEST_F(WizardWindows, EveryTracedRoutineOfTheStartUpPairsItsEntryAndExit) {
+  // The program starts with the trace off; test mode (the last creation step) or the language
+  // data (the second one) switch it on while the window is being created.
+  for (const char* mode : {"-t", "-x"}) {
+    SCOPED_TRACE(mode);
+    if (std::string(mode) == "-x") {
+      test::WriteFile(m_Dir.File("QRV_Velnari.sil"), "[TFormWZ.stStrings]\r\nActive_Tracer=yes\r\n");
+    }
+    m_Trace.Sink().Clear();
+    Trace().SetEnabled(false);
+    auto w = MakeWizard({"QRV_Velnari", mode});
+    w->Activate();
+    std::vector<std::string> open;
+    for (const TTraceRecord& record : m_Trace.Sink().Records()) {
+      if (record.Kind == TTraceKind::EnterMethod) open.push_back(record.Text);
+      if (record.Kind != TTraceKind::ExitMethod) continue;
+      ASSERT_FALSE(open.empty()) << "exit without entry: " << record.Text;
+      EXPECT_EQ(open.back(), record.Text);
+      open.pop_back();
+    }
+    EXPECT_TRUE(open.empty());
+    EXPECT_FALSE(m_Trace.Sink().Records().empty());
+  }
+}
+
 TEST_F(WizardWindows, UnsupportedSystemsAreRefusedWithTheSupportWindow) {
   struct TCase {
     const char* Version;
