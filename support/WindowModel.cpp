@@ -35,6 +35,23 @@ bool SplitPath(std::string_view key, std::string_view& component, std::string_vi
   return true;
 }
 
+// Texts are UTF-8 and a field's limits count characters: the continuation bytes of a
+// character (10xxxxxx) do not count.
+int CharacterCount(std::string_view text) {
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The byte length of the first `characters` characters of `text`.
+std::size_t PrefixBytes(std::string_view text, int characters) {
+  std::size_t at = 0;
+  for (int seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == characters) break;
+  }
+  return at;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -178,16 +195,16 @@ void TButton::Click() {
 }
 
 void TEdit::SetText(std::string text) {
-  if (m_MaxLength > 0 && static_cast<int>(text.size()) > m_MaxLength) text.resize(m_MaxLength);
+  if (m_MaxLength > 0) text.resize(PrefixBytes(text, m_MaxLength));
   if (m_Text == text) return;
   m_Text = std::move(text);
-  m_SelStart = std::min(m_SelStart, static_cast<int>(m_Text.size()));
+  m_SelStart = std::min(m_SelStart, CharacterCount(m_Text));
   Changed(TControlChange::Text);
   if (OnChange) OnChange();
 }
 
 void TEdit::SetSelStart(int position) {
-  position = std::clamp(position, 0, static_cast<int>(m_Text.size()));
+  position = std::clamp(position, 0, CharacterCount(m_Text));
   if (m_SelStart == position) return;
   m_SelStart = position;
   Changed(TControlChange::Selection);

@@ -237,6 +237,7 @@ class TEdit : public TControl {
   void SetText(std::string text);
   // The user typed, pasted or deleted: same as SetText, the view's way in.
   void UserSetText(std::string text) { SetText(std::move(text)); }
+  // The most characters the field holds; 0 for no limit.
   int MaxLength() const { return m_MaxLength; }
   void SetMaxLength(int length) { m_MaxLength = length; }
   bool Password() const { return m_Password; }

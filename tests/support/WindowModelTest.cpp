@@ -147,6 +147,24 @@ TEST(WindowModel, EditAndComboRunTheirChangeHandlers) {
   EXPECT_EQ(comboChanges, 1);
 }
 
+TEST(WindowModel, EditLengthsAndCaretCountCharactersNotBytes) {
+  TSmallWindow w;
+  w.Edit.SetMaxLength(2);
+  // The limit never cuts a character in two (a view would show the broken byte as garbage).
+  const std::pair<const char*, const char*> cases[] = {
+      {"1\xC3\xA9" "3", "1\xC3\xA9"}, {"\xC3\xA9\xC3\xA0" "9", "\xC3\xA9\xC3\xA0"},
+      {"\xE2\x82\xAC" "12", "\xE2\x82\xAC" "1"}, {"12", "12"}, {"7", "7"},
+  };
+  for (const auto& [typed, kept] : cases) {
+    w.Edit.SetText(typed);
+    EXPECT_EQ(w.Edit.Text(), kept) << typed;
+  }
+  w.Edit.SetMaxLength(0);
+  w.Edit.SetText("\xC3\xA9t\xC3\xA9");
+  w.Edit.SetSelStart(99);
+  EXPECT_EQ(w.Edit.SelStart(), 3);
+}
+
 TEST(WindowModel, CloseQueryCanRefuseAndCloseActionIsReturned) {
   TSmallWindow w;
   bool allow = false;
