@@ -282,14 +282,13 @@ void TFormWZ::BindHandlers() {
 
 void TFormWZ::NameForScreenReaders() {
   // Buttons that show only a sign or a picture, fields whose label is an HTML text and the
-  // pictures of the status panel get a spoken name of their own.
+  // picture of the status panel get a spoken name of their own. The status texts get none: a
+  // label is announced by what it says, and the status is what the user must hear.
   BPrev.SetAccessibleName("Précédent");
   BNext.SetAccessibleName("Suivant");
   BCancel.SetAccessibleName("Annuler");
   BSupport.SetAccessibleName("Support technique");
   Status_Img.SetAccessibleName("Image d'état");
-  Status_HTML_Text.SetAccessibleName("État");
-  Status_HTML_Title.SetAccessibleName("Titre de l'état");
   EditLogin.SetAccessibleName("Identifiant de connexion");
   EditPWD.SetAccessibleName("Mot de passe de connexion");
   EditName.SetAccessibleName("Nom");

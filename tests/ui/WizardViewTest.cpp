@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -92,6 +93,26 @@ TEST_F(WizardView, TheMainWindowShowsTheWelcomePageWithItsStatus) {
   for (TControl* control : wizard.Controls()) {
     EXPECT_FALSE(view->WidgetOf(*control)->accessibleName().isEmpty()) << control->Name();
   }
+}
+
+TEST_F(WizardView, AScreenReaderHearsTheStatusItself) {
+  TFormWZ& wizard = StartWizard();
+  TWindowView* view = m_Host.FindView(wizard);
+  ASSERT_NE(view, nullptr);
+  // What a reader announces for the status label is the status, as it changes.
+  const auto spoken = [&](const char* key) {
+    QString text = QString::fromStdString(LangModule().GetText(key));
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text.simplified();
+  };
+  QWidget* status = view->WidgetNamed(QStringLiteral("Status_HTML_Text"));
+  EXPECT_EQ(status->accessibleName(), spoken("Status_PageWelcome_Text"));
+  wizard.PageC.SetActivePageIndex(TS4);
+  wizard.FillStatut("1");
+  EXPECT_EQ(status->accessibleName(), spoken("Statut_EditLoginEmpty"));
+  EXPECT_FALSE(status->accessibleName().isEmpty());
+  EXPECT_EQ(view->WidgetNamed(QStringLiteral("Status_HTML_Title"))->accessibleName(),
+            QStringLiteral("État :"));
 }
 
 TEST_F(WizardView, EveryPageIsLaidOutWithItsControls) {
