@@ -70,8 +70,9 @@ void TQtEventLoop::SetWatchFlags(TLoopId id, unsigned flags) {
   if (found == m_Watches.end()) return;
   TWatch& watch = *found->second;
   watch.Flags = flags;
-  // Hang-ups and errors show as readability: the read notifier stays on for them.
-  watch.Read->setEnabled(true);
+  // Only what the watch asks about wakes the loop: data nobody reads would keep a read notifier
+  // firing without end. Errors wake either notifier, and a hang-up shows as readability.
+  watch.Read->setEnabled((flags & IoRead) != 0);
   watch.Write->setEnabled((flags & IoWrite) != 0);
 }
 
@@ -99,9 +100,12 @@ void TQtEventLoop::FireWatch(TLoopId id) {
 void TQtEventLoop::RemoveWatch(TLoopId id) {
   const auto found = m_Watches.find(id);
   if (found == m_Watches.end()) return;
-  // The notifier may be the one being delivered: let go of it on the next turn.
-  found->second->Read.release()->deleteLater();
-  found->second->Write.release()->deleteLater();
+  // The notifier may be the one being delivered: let go of it on the next turn. It stops
+  // watching now, as the descriptor may be closed (and its number reused) before then.
+  for (auto* notifier : {found->second->Read.release(), found->second->Write.release()}) {
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+  }
   m_Watches.erase(found);
 }
 
@@ -120,24 +124,34 @@ bool TQtEventLoop::ProcessEvents(TLoopDuration maxWait) {
   QObject::connect(&bound, &QTimer::timeout, [&timedOut] { timedOut = true; });
   bound.start(static_cast<int>(std::max<TLoopDuration::rep>(maxWait.count(), 0)));
   QEventLoop loop;
-  // Window events run too: that is what keeps the windows alive during a wait.
-  while (m_RunCount == before && !timedOut && !m_QuitRequested) {
+  // Window events run too: that is what keeps the windows alive during a wait. A Quit asked
+  // meanwhile ends a Run, never a wait: the handler that waits still needs its events.
+  while (m_RunCount == before && !timedOut) {
     loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return m_RunCount != before;
 }
 
 void TQtEventLoop::Run() {
+  // A Quit that came while no Run was active ends this one at once.
+  if (m_QuitRequested) {
+    m_QuitRequested = false;
+    return;
+  }
   QEventLoop loop;
+  // Runs may nest: a Quit ends the innermost, and the one around it is then the current one.
+  QEventLoop* outer = m_RunLoop;
   m_RunLoop = &loop;
-  m_QuitRequested = false;
   loop.exec();
-  m_RunLoop = nullptr;
+  m_RunLoop = outer;
 }
 
 void TQtEventLoop::Quit() {
-  m_QuitRequested = true;
-  if (m_RunLoop) m_RunLoop->quit();
+  if (m_RunLoop) {
+    m_RunLoop->quit();
+  } else {
+    m_QuitRequested = true;
+  }
 }
 
 }  // namespace velnari
