@@ -1,5 +1,6 @@
 #include "robot/TelnetProtocol.h"
 
+#include <algorithm>
 #include <string>
 
 namespace velnari {
@@ -22,13 +23,14 @@ std::string_view RawCommandNote(unsigned char byte) {
 
 }  // namespace
 
-TTelnetProtocol::TTelnetProtocol() { m_Data.reserve(MaxChunk); }
+TTelnetProtocol::TTelnetProtocol() = default;
 
 void TTelnetProtocol::Reset() {
   m_State = TState::Data;
   m_Verb = 0;
   m_Subnegotiation.clear();
   m_Data.clear();
+  m_Delivered = 0;
   m_LocalEcho = false;
   m_Binary = false;
   m_SuppressGoAhead = false;
@@ -59,14 +61,13 @@ void TTelnetProtocol::Receive(std::string_view bytes) {
         break;
     }
   }
-  Flush();
+  Deliver();
 }
 
 void TTelnetProtocol::DataByte(unsigned char byte) {
   const std::string_view note = RawCommandNote(byte);
   if (!note.empty()) Debug(note);
   m_Data.push_back(static_cast<char>(byte));
-  if (m_Data.size() >= MaxChunk) Flush();
 }
 
 void TTelnetProtocol::CommandByte(unsigned char byte) {
@@ -183,10 +184,20 @@ void TTelnetProtocol::SendSubnegotiation(unsigned char option, std::string_view 
   OnReply(bytes);
 }
 
-void TTelnetProtocol::Flush() {
-  if (m_Data.empty()) return;
-  if (OnData) OnData(m_Data);
-  m_Data.clear();
+// The whole block is parsed before any of it goes out, and each chunk leaves m_Data before its
+// handler runs: a block received from inside the handler is parsed from where this one ended,
+// and its Receive hands out what is still waiting here before its own data.
+void TTelnetProtocol::Deliver() {
+  while (m_Delivered < m_Data.size()) {
+    const std::size_t size = std::min(MaxChunk, m_Data.size() - m_Delivered);
+    const std::string chunk = m_Data.substr(m_Delivered, size);
+    m_Delivered += size;
+    if (m_Delivered == m_Data.size()) {
+      m_Data.clear();
+      m_Delivered = 0;
+    }
+    if (OnData) OnData(chunk);
+  }
 }
 
 void TTelnetProtocol::Debug(std::string_view note) {

@@ -48,7 +48,9 @@ class TTelnetProtocol {
   TTelnetProtocol();
 
   // Parses a received block. Replies are handed to OnReply as they arise; the data of the block
-  // goes to OnData afterwards (and in between whenever MaxChunk bytes are waiting).
+  // goes to OnData afterwards, in chunks. OnData's handler may wait on the loop and so receive
+  // the next block from inside: that block's data goes out after the chunks of this one still
+  // waiting, never before them and never in the middle of a half-parsed command.
   void Receive(std::string_view bytes);
 
   // Back to the state of a fresh connection: no option agreed, nothing pending.
@@ -88,7 +90,7 @@ class TTelnetProtocol {
   void Negotiate(unsigned char verb, unsigned char option);
   void Reply(unsigned char verb, unsigned char option);
   void SendSubnegotiation(unsigned char option, std::string_view prefix, std::string_view text);
-  void Flush();
+  void Deliver();
   void Debug(std::string_view note);
 
   std::string m_Location = "TNCNX";
@@ -97,7 +99,9 @@ class TTelnetProtocol {
   TState m_State = TState::Data;
   unsigned char m_Verb = 0;
   std::string m_Subnegotiation;
+  // Parsed data not handed out yet: m_Data from m_Delivered on.
   std::string m_Data;
+  std::size_t m_Delivered = 0;
 
   bool m_LocalEcho = false;
   bool m_Binary = false;

@@ -6,7 +6,6 @@
 namespace velnari {
 
 TTnCnx::TTnCnx(TEventLoop& loop) : m_Loop(loop), m_Socket(std::make_unique<TTcpSocket>(loop)) {
-  m_Block.reserve(TTelnetProtocol::MaxChunk + 1);
   BindProtocol();
   BindSocket();
 }
@@ -46,7 +45,6 @@ void TTnCnx::BindSocket() {
 void TTnCnx::Connect() {
   m_Closing = false;
   m_Protocol.Reset();
-  m_Held.clear();
   m_Socket->SetConnectTimeout(m_ConnectTimeout);
   m_Socket->Connect(m_Host, m_Port);
 }
@@ -78,9 +76,13 @@ void TTnCnx::SocketClosed(int error) {
 
 void TTnCnx::DeliverData(std::string_view data) {
   if (!OnDataAvailable) return;
-  m_Block.assign(data);
-  m_Block.push_back('\0');
-  OnDataAvailable(*this, m_Block.data(), static_cast<int>(data.size()));
+  // A block of its own for each call: the owner's handler may wait on the loop, where the next
+  // block is handed out while this one is still in its hands.
+  std::string block;
+  block.reserve(data.size() + 1);
+  block.assign(data);
+  block.push_back('\0');
+  OnDataAvailable(*this, block.data(), static_cast<int>(data.size()));
 }
 
 void TTnCnx::Display(const std::string& text) {
@@ -91,28 +93,7 @@ void TTnCnx::ConnectFinished(int error) {
   if (OnSessionConnected) OnSessionConnected(*this, error);
 }
 
-// The owner's data handler may wait on the loop, where the socket hands out its next block. That
-// block is held and parsed once the current one is done: parsed at once it would come out before
-// the rest of the current block and break into its half-parsed command.
-void TTnCnx::DataReceived(std::string_view bytes) {
-  if (m_Receiving) {
-    m_Held.append(bytes);
-    if (m_Held.size() > MaxHeldBytes) {
-      Trace().SendWarning("TTnCnx - ", m_Held.size() - MaxHeldBytes, " octets recus pendant une attente oublies");
-      m_Held.erase(0, m_Held.size() - MaxHeldBytes);
-    }
-    return;
-  }
-  const std::weak_ptr<TTnCnx*> alive = m_Self;
-  m_Receiving = true;
-  m_Protocol.Receive(bytes);
-  while (!alive.expired() && !m_Held.empty()) {
-    const std::string next = std::move(m_Held);
-    m_Held.clear();
-    m_Protocol.Receive(next);
-  }
-  if (!alive.expired()) m_Receiving = false;
-}
+void TTnCnx::DataReceived(std::string_view bytes) { m_Protocol.Receive(bytes); }
 
 void TTnCnx::RemoteClosed() { Display("\r\n**** Remote has closed ****\r\n"); }
 

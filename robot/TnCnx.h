@@ -21,9 +21,6 @@ class TTnCnx {
   // A connection attempt that has not completed after this long fails like a refused one, so
   // that nobody waits for an unreachable address for as long as the system would let them.
   static constexpr TLoopDuration DefaultConnectTimeout{10000};
-  // The most of the router's output held back while the owner's data handler waits on the loop
-  // (a dialog, a transfer); past it the oldest bytes go, the end (where a prompt stands) stays.
-  static constexpr std::size_t MaxHeldBytes = 1024 * 1024;
 
   explicit TTnCnx(TEventLoop& loop);
   virtual ~TTnCnx();
@@ -91,10 +88,6 @@ class TTnCnx {
   std::unique_ptr<TTcpSocket> m_Socket;
   // Close() was asked for: the end of the connection is ours, not the router's.
   bool m_Closing = false;
-  std::string m_Block;
-  // A block is being parsed and handed out; blocks that arrive meanwhile wait in m_Held.
-  bool m_Receiving = false;
-  std::string m_Held;
   // Calls posted to the loop hold a weak reference to this, so that they find out when the
   // connection was destroyed before they ran.
   std::shared_ptr<TTnCnx*> m_Self = std::make_shared<TTnCnx*>(this);

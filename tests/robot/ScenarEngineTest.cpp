@@ -317,6 +317,20 @@ TEST_F(ScenarEngine, ExternAnswerRoutesTheStep) {
   EXPECT_EQ(Robot().indiceAction(), 101);
 }
 
+TEST_F(ScenarEngine, OutputArrivingWhileAnExternStepRunsIsNotTheNextStepsAnswer) {
+  Robot().ExternalAction = [this](TTelnetScenar&, const std::string&, const std::string&) {
+    // The router prints its prompt again while the account dialog is open.
+    Cnx().Deliver("$ ");
+    return std::string("Ok");
+  };
+  StartShipped();
+  Cnx().Deliver("$ ");  // General's "$" leads to action 1, the account request
+  // Action 2 typed the log-in and waits for the router's answer to it, not the old prompt.
+  EXPECT_EQ(Lines(Cnx().Sent), (std::vector<std::string>{"velnadm"}));
+  EXPECT_EQ(Robot().indiceAction(), 2);
+  EXPECT_EQ(Robot().statut(), statut_waitingprompt);
+}
+
 TEST_F(ScenarEngine, ExternWithoutHandlerAnswersError) {
   Rig.Start(Shipped("Inicontent"));
   Cnx().Deliver("$ ");

@@ -154,22 +154,21 @@ TEST(TnCnxNested, ABlockArrivingWhileTheOwnerWaitsKeepsItsPlaceInTheStream) {
   EXPECT_FALSE(badBlock);
 }
 
-TEST(TnCnxNested, BlocksHeldWhileTheOwnerWaitsAreBounded) {
+TEST(TnCnxNested, ABlockArrivingWhileTheOwnerWaitsIsHandedOutDuringTheWait) {
+  // The robot counts on it: output that comes while it is busy is stored at once and dropped
+  // with the next command, not handed over later as the answer to that command.
   auto loop = MakePollEventLoop(TClockMode::Virtual);
   test::TFakeTnCnx cnx(*loop);
   std::string seen;
-  bool flooded = false;
+  std::string seenDuringTheWait;
   cnx.OnDataAvailable = [&](TTnCnx&, const char* buffer, int length) {
     seen.append(buffer, static_cast<std::size_t>(length));
-    if (flooded) return;
-    flooded = true;
-    // A router flooding while a dialog is open: what is held stays bounded, its end kept.
-    for (int i = 0; i < 64; ++i) cnx.Deliver(std::string(64 * 1024, 'x'));
-    cnx.Deliver("login: ");
+    if (seen != "first") return;
+    cnx.Deliver("second");
+    seenDuringTheWait = seen;
   };
-  cnx.Deliver("start ");
-  EXPECT_LE(seen.size(), 6 + TTnCnx::MaxHeldBytes);
-  EXPECT_EQ(seen.substr(seen.size() - 7), "login: ");
+  cnx.Deliver("first");
+  EXPECT_EQ(seenDuringTheWait, "firstsecond");
 }
 
 TEST(TnCnxTimeout, RobotGivesUpAnUnansweredConnectionAfterTenSeconds) {
