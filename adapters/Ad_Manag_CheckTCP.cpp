@@ -57,7 +57,10 @@ bool SoundexSimilar(const std::string& a, const std::string& b, int length) {
 bool MyCompareSoundEx(const std::string& text1, const std::string& text2, int length) {
   std::string c1 = StripTrailingZeros(Soundex(text1, 100));
   const std::string c2 = StripTrailingZeros(Soundex(text2, 100));
-  std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
+  // A run of no digits is contained nowhere: without this the loop below would strip c1 to
+  // nothing and go on forever.
+  if (length <= 0) return false;
+  std::size_t n = static_cast<std::size_t>(length);
   if (n > c1.size() && c1.size() > 1) n = c1.size();
   if (n > c2.size() && c2.size() > 1) n = c2.size();
   while (n <= c1.size()) {

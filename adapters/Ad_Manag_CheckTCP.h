@@ -18,7 +18,7 @@ std::string Soundex(const std::string& text, int length);
 bool SoundexSimilar(const std::string& a, const std::string& b, int length);
 // Whether the Soundex codes of two texts share a run of `length` digits (fewer when the codes are
 // shorter): the looser likeness used when a card's stored name and the system's name differ by
-// more than a suffix.
+// more than a suffix. A length of 0 or less finds no likeness.
 bool MyCompareSoundEx(const std::string& text1, const std::string& text2, int length);
 
 // The card list of one program run and the operations on a card by its position.

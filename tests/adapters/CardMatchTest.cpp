@@ -43,6 +43,8 @@ TEST(CardMatch, MyCompareSoundExFindsASharedRunOfDigits) {
       {"", "Realtek", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MyCompareSoundEx(c.a, c.b, 6), c.similar) << c.a << " / " << c.b;
+  // A run of no digits names nothing to compare: no likeness, and an answer at all.
+  for (int length : {0, -3}) EXPECT_FALSE(MyCompareSoundEx("NETGEAR FA311", "NETGEAR FA311", length)) << length;
 }
 
 class CardMatchFindIndice : public ::testing::Test {
