@@ -112,6 +112,9 @@ std::unique_ptr<TInterfaceTable> TInterfaceTable::Read(TIpHlpApi& api) {
 }
 
 int TInterfaceTable::IndexOfGuid(const std::string& guid) const {
+  // An adapter reported without a GUID has none to find, and must not take the entry of an
+  // interface whose name holds no braces (its GUID reads as empty too).
+  if (guid.empty()) return -1;
   int found = -1;
   for (std::size_t i = 0; i < m_Entries.size(); ++i) {
     if (GuidOfInterfaceName(m_Entries[i].Name) == guid) found = static_cast<int>(i);
@@ -119,7 +122,14 @@ int TInterfaceTable::IndexOfGuid(const std::string& guid) const {
   return found;
 }
 
+const TIpInterfaceEntry* TInterfaceTable::EntryOfGuid(int position, const std::string& guid) const {
+  if (guid.empty() || position < 0 || static_cast<std::size_t>(position) >= m_Entries.size()) return nullptr;
+  const TIpInterfaceEntry& entry = m_Entries[static_cast<std::size_t>(position)];
+  return GuidOfInterfaceName(entry.Name) == guid ? &entry : nullptr;
+}
+
 bool TInterfaceTable::LinkState(TIpHlpApi& api, const std::string& guid) const {
+  if (guid.empty()) return false;
   bool up = false;
   for (const TIpInterfaceEntry& entry : m_Entries) {
     if (GuidOfInterfaceName(entry.Name) != guid) continue;

@@ -60,8 +60,11 @@ class TInterfaceTable {
   static std::unique_ptr<TInterfaceTable> Read(TIpHlpApi& api);
 
   const std::vector<TIpInterfaceEntry>& Entries() const { return m_Entries; }
-  // The position of the last entry whose GUID equals `guid` (exact comparison), or -1.
+  // The position of the last entry whose GUID equals `guid` (exact comparison), or -1. The empty
+  // GUID is found nowhere.
   int IndexOfGuid(const std::string& guid) const;
+  // The entry at `position` when it is still the one of `guid`, else null.
+  const TIpInterfaceEntry* EntryOfGuid(int position, const std::string& guid) const;
   // The last entry with that GUID decides: its row is operational.
   bool LinkState(TIpHlpApi& api, const std::string& guid) const;
 

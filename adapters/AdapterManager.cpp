@@ -363,13 +363,19 @@ bool TAdapterManager::DhcpEntry(TAdapter& adapter, TIpInterfaceEntry& entry) {
     Trace().SendError("DHCP Not Actif !");
     return false;
   }
-  if (adapter.InterfaceIndex() == -1) adapter.SetInterfaceIndex(InterfaceIndexOfGuid(m_Table.get(), adapter.GUID()));
-  const int index = adapter.InterfaceIndex();
-  if (index == -1 || !m_Table || index >= static_cast<int>(m_Table->Entries().size())) {
+  // Every scan and refresh reads the table again, so a position found earlier may now be another
+  // interface's, whose lease must not be touched: one that no longer names this adapter is looked
+  // up again, like one never found.
+  const auto current = [&] {
+    return m_Table ? m_Table->EntryOfGuid(adapter.InterfaceIndex(), adapter.GUID()) : nullptr;
+  };
+  if (!current()) adapter.SetInterfaceIndex(InterfaceIndexOfGuid(m_Table.get(), adapter.GUID()));
+  const TIpInterfaceEntry* found = current();
+  if (!found) {
     Trace().SendError("Info sur l'interface Non Trouvé !");
     return false;
   }
-  entry = m_Table->Entries()[static_cast<std::size_t>(index)];
+  entry = *found;
   return true;
 }
 

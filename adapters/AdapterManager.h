@@ -126,7 +126,8 @@ class TAdapterManager {
   // The adapter, or null with the trace line of a position outside the list.
   static TAdapter* InBounds(TAdapter* adapter);
   // The interface-table entry of a DHCP adapter, looked up again by GUID when it was not found
-  // at the scan; false, traced, for a fixed address or an interface missing from the table.
+  // at the scan or its position now holds another interface; false, traced, for a fixed address
+  // or an interface missing from the table.
   bool DhcpEntry(TAdapter& adapter, TIpInterfaceEntry& entry);
 
   TPlatform& m_Platform;

@@ -293,6 +293,36 @@ TEST(AdapterManager, ReleaseAndRenew) {
   EXPECT_TRUE(trace.Sink().Has(TTraceKind::Error, "DHCP Release return Error : 1168"));
 }
 
+TEST(AdapterManager, ReleaseNeverTouchesAnotherInterface) {
+  TScopedMemoryTrace trace;
+  {
+    // The system reports the USB link without a GUID, and has a table entry whose name holds no
+    // braces: the empty GUID of one must not find the other.
+    TSimComputer pc(Home);
+    pc.Net().Adapters[1].Info.AdapterName.clear();
+    pc.Net().Adapters[4].InterfaceName = "\\DEVICE\\NDISWANIP";
+    ASSERT_TRUE(pc.Scan());
+    const TIndice usb(1, "");
+    EXPECT_EQ(pc.Manager().Adapter(1)->InterfaceIndex(), -1);
+    EXPECT_FALSE(pc.Manager().IpReleaseAddress(&usb));
+    EXPECT_TRUE(pc.Net().ReleaseLog.empty());
+  }
+  {
+    // A refresh reads the interface table again; an interface gone from it moves the others up,
+    // and the position the scan found for the USB link is now a dial-up link's.
+    TSimComputer pc(Home);
+    ASSERT_TRUE(pc.Scan());
+    pc.Net().Adapters[0].InInterfaceTable = false;
+    const TIndice usb(1, ""), wifi(4, "");
+    test::TLoopWatchdog watchdog;
+    pc.Manager().RefreshAdapter(&wifi);
+    EXPECT_TRUE(pc.Manager().IpRenewAddress(&usb));
+    const std::vector<std::string> usbOnly{"\\DEVICE\\TCPIP_{BBBBBBBB-0000-0000-0000-000000000002}"};
+    EXPECT_EQ(pc.Net().ReleaseLog, usbOnly);
+    EXPECT_EQ(pc.Net().RenewLog, usbOnly);
+  }
+}
+
 TEST(AdapterManager, RefreshFindsTheRecordByGuid) {
   TScopedMemoryTrace trace;
   TSimComputer pc(Home);
