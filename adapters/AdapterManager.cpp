@@ -94,6 +94,7 @@ std::unique_ptr<TAdapter> TAdapterManager::NewAdapter() {
 bool TAdapterManager::getDevice(bool withTest, const std::string& testScenario, const std::string& renameList,
                                 const std::string& excludeList) {
   TTraceMethod method("TAdapterManager - getDevice");
+  if (RefusedWhileBusy()) return false;
   TBusyScope busy(m_Busy);
   m_WithTest = withTest;
   m_TestScenario = testScenario;
@@ -128,6 +129,14 @@ bool TAdapterManager::getDevice(bool withTest, const std::string& testScenario, 
   m_Current->SetIndex(Count() - 1);
   m_Current->SetName(Count() > 0 ? m_Adapters.back()->Description() : std::string());
   if (m_ComboBox_trace) FillComboBox(*m_ComboBox_trace, false);
+  return true;
+}
+
+bool TAdapterManager::RefusedWhileBusy() const {
+  // A scan or refresh waits with the loop running, holding adapters and the interface table;
+  // one started from inside that wait (a second click, a timer) would replace them under it.
+  if (!Busy()) return false;
+  Trace().SendWarning("Analyse des interfaces deja en cours : demande ignoree");
   return true;
 }
 
@@ -416,6 +425,7 @@ bool TAdapterManager::IpRenewAddress(const TIndice* line) {
 
 void TAdapterManager::RefreshAdapter(const TIndice* line) {
   TTraceMethod method("TAdapterManager - RefreshAdapter");
+  if (RefusedWhileBusy()) return;
   TBusyScope busy(m_Busy);
   TAdapter* adapter = InBounds(CurrentAdapter(line));
   if (!adapter) return;

@@ -80,7 +80,7 @@ class TAdapterManager {
 
   void Clear();
   // Full scan. The literal "@Nada@" as a list stands for the current one. False when IP Helper
-  // failed and the previous list was kept.
+  // failed and the previous list was kept, or when asked for while a scan or refresh waits.
   bool getDevice(bool withTest, const std::string& testScenario, const std::string& renameList,
                  const std::string& excludeList);
   // Stops the router test of a running scan: the test engine is interrupted and the remaining
@@ -114,11 +114,14 @@ class TAdapterManager {
   bool SetDhcpDNSEnable(const TIndice* line = nullptr);
   bool IpReleaseAddress(const TIndice* line = nullptr);
   bool IpRenewAddress(const TIndice* line = nullptr);
-  // Re-reads the current adapter from the system, finding its record by GUID.
+  // Re-reads the current adapter from the system, finding its record by GUID. Refused, like a
+  // scan, while a scan or refresh waits.
   void RefreshAdapter(const TIndice* line = nullptr);
 
  private:
   TAdapter* CurrentAdapter(const TIndice* line);
+  // True, traced, while a scan or refresh runs: another one must not start inside its waits.
+  bool RefusedWhileBusy() const;
   std::unique_ptr<TAdapter> NewAdapter();
   void ApplyMeGateways();
   void ApplyRegistryDns(TAdapter& adapter);

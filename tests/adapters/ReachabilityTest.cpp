@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "adapters/AdapterManager.h"
 #include "data/BuiltInData.h"
 #include "data/TerminalAccount.h"
@@ -227,6 +229,30 @@ TEST_F(ScanWithRouterTest, CancelStopsTheTestsAndLeavesTheRestUntested) {
   // Only the first gateway's two sessions (probe and scenario) were opened.
   EXPECT_EQ(m_Router.SessionCount(), 2);
   EXPECT_FALSE(m_Manager->Busy());
+}
+
+TEST_F(ScanWithRouterTest, AScanOrRefreshAskedForWhileOneWaitsIsRefused) {
+  TScopedMemoryTrace trace;
+  // The first gateway's terminal is silent: its test waits for the scenario's timer, and
+  // meanwhile something on the loop asks for a scan and a refresh (a second click, a timer).
+  m_Router.Options().SilentFrom = 0;
+  bool rescanned = true;
+  m_Platform.Loop->AddTimer(TLoopDuration(3000), false, [&] {
+    rescanned = m_Manager->getDevice(false, "", "@Nada@", "@Nada@");
+    const TIndice first(0, "");
+    m_Manager->RefreshAdapter(&first);
+  });
+  ASSERT_TRUE(m_Manager->getDevice(true, ShippedTestScenario(), "@Nada@", "@Nada@"));
+  EXPECT_FALSE(rescanned);
+  const std::vector<std::string> warnings = trace.Sink().Texts(TTraceKind::Warning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Analyse des interfaces deja en cours : demande ignoree"), 2);
+  // The running scan's adapters were neither replaced nor refilled under its feet.
+  ASSERT_EQ(m_Manager->Count(), 3);
+  EXPECT_EQ(m_Manager->Adapter(0)->TelnetAvailable(), 2);
+  EXPECT_EQ(m_Manager->Adapter(2)->TelnetAvailable(), -1);
+  EXPECT_FALSE(m_Manager->Busy());
+  // Once it has returned, a scan runs again.
+  EXPECT_TRUE(m_Manager->getDevice(false, "", "@Nada@", "@Nada@"));
 }
 
 }  // namespace
