@@ -19,4 +19,14 @@ bool ParseIPv4(const std::string& text, TIPv4& address) {
   return true;
 }
 
+void PostEchoRefusal(TEventLoop& loop, std::weak_ptr<const void> alive,
+                     std::function<void(const TEchoReply&)> done, std::string error) {
+  loop.Post([alive = std::move(alive), done = std::move(done), error = std::move(error)] {
+    if (alive.expired()) return;
+    TEchoReply reply;
+    reply.Error = error;
+    done(reply);
+  });
+}
+
 }  // namespace velnari

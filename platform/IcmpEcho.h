@@ -49,6 +49,12 @@ class TIcmpHandle {
   virtual void SendEcho(const TEchoRequest& request, std::function<void(const TEchoReply&)> done) = 0;
 };
 
+// Answers a request that a handle refused (Replied false, `error` saying why) on a later turn of
+// the loop, as every answer comes. `alive` follows the handle: when the handle is gone by then,
+// the request is dropped and `done` is not called.
+void PostEchoRefusal(TEventLoop& loop, std::weak_ptr<const void> alive,
+                     std::function<void(const TEchoReply&)> done, std::string error);
+
 class TIcmpService {
  public:
   virtual ~TIcmpService() = default;

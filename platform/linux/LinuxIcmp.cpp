@@ -97,11 +97,7 @@ class TLinuxIcmpHandle : public TIcmpHandle {
 
  private:
   void FailLater(std::function<void(const TEchoReply&)> done, std::string error) {
-    m_Loop.Post([done = std::move(done), error = std::move(error)] {
-      TEchoReply reply;
-      reply.Error = error;
-      done(reply);
-    });
+    PostEchoRefusal(m_Loop, m_Alive, std::move(done), std::move(error));
   }
 
   void ReadReplies() {
@@ -182,6 +178,8 @@ class TLinuxIcmpHandle : public TIcmpHandle {
   TLoopId m_Watch = 0;
   TLoopId m_Timer = 0;
   std::function<void(const TEchoReply&)> m_Done;
+  // Gone with the handle, and with it any refusal still on its way.
+  std::shared_ptr<const char> m_Alive = std::make_shared<const char>();
 };
 
 class TLinuxIcmpService : public TIcmpService {

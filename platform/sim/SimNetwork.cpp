@@ -301,11 +301,7 @@ class TSimIcmpHandle : public TIcmpHandle {
 
   void SendEcho(const TEchoRequest& request, std::function<void(const TEchoReply&)> done) override {
     if (m_Timer) {
-      m_Loop.Post([done = std::move(done)] {
-        TEchoReply reply;
-        reply.Error = "an echo request is already pending on this handle";
-        done(reply);
-      });
+      PostEchoRefusal(m_Loop, m_Alive, std::move(done), "an echo request is already pending on this handle");
       return;
     }
     const std::string address = IPv4Text(request.Address);
@@ -330,6 +326,8 @@ class TSimIcmpHandle : public TIcmpHandle {
   std::shared_ptr<TSimNetworkState> m_State;
   TEventLoop& m_Loop;
   TLoopId m_Timer = 0;
+  // Gone with the handle, and with it any refusal still on its way.
+  std::shared_ptr<const char> m_Alive = std::make_shared<const char>();
 };
 
 class TSimIcmpService : public TIcmpService {

@@ -142,5 +142,25 @@ TEST(LinuxIcmp, EchoToLoopbackIsAnswered) {
   EXPECT_FALSE(reply->Error.empty());
 }
 
+TEST(LinuxIcmp, ARefusedRequestIsDroppedWithItsHandle) {
+  auto loop = MakePollEventLoop(TClockMode::Virtual);
+  // Any datagram socket will do as the handle's: a refused request never reaches it.
+  auto service = MakeLinuxIcmpService([](int) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    return fd >= 0 ? fd : -errno;
+  });
+  std::string error;
+  auto handle = service->Open(*loop, error);
+  ASSERT_TRUE(handle) << error;
+  TEchoRequest bad;
+  bad.TTL = 0;
+  bool called = false;
+  handle->SendEcho(bad, [&](const TEchoReply&) { called = true; });
+  // The one waiting for the answer is gone with the handle: nothing may call it any more.
+  handle.reset();
+  ProcessEventsUntil(*loop, [] { return false; }, TLoopDuration(100));
+  EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace velnari

@@ -162,5 +162,23 @@ TEST(SimNetwork, EchoAnswersListedHostsAndOwnAddressesOnTheLoop) {
   EXPECT_EQ(network.State().EchoLog.size(), 4u);
 }
 
+TEST(SimNetwork, RequestsAreDroppedWithTheirHandle) {
+  const TSimNetwork network = Parsed(TwoAdapters);
+  auto icmp = network.MakeIcmpService();
+  auto loop = MakePollEventLoop(TClockMode::Virtual);
+  std::string error;
+  auto handle = icmp->Open(*loop, error);
+  ASSERT_TRUE(handle);
+  TEchoRequest request;
+  ASSERT_TRUE(icmp->Resolve("192.168.1.1", request.Address));
+  int called = 0;
+  // The second request is refused (one at a time); both go with the handle.
+  handle->SendEcho(request, [&](const TEchoReply&) { ++called; });
+  handle->SendEcho(request, [&](const TEchoReply&) { ++called; });
+  handle.reset();
+  ProcessEventsUntil(*loop, [] { return false; }, TLoopDuration(100));
+  EXPECT_EQ(called, 0);
+}
+
 }  // namespace
 }  // namespace velnari
