@@ -82,6 +82,11 @@ dhcp = yes
   EXPECT_EQ(test::RunProgram({Netcheck(), "--bogus"}).ExitCode, 2);
   EXPECT_EQ(test::RunProgram({Netcheck(), "--fixture", folder.File("home.net"), "--router", "10.0.0.1"}).ExitCode, 2);
   EXPECT_EQ(test::RunProgram({Netcheck(), "--fixture", folder.File("missing.net")}).ExitCode, 2);
+  // No temporary folder for the simulated registry: a clear failure, not an abort.
+  const test::TProcessResult noTemp =
+      test::RunProgram({Netcheck(), "--fixture", folder.File("home.net")}, {"TMPDIR=" + folder.File("missing")});
+  EXPECT_EQ(noTemp.ExitCode, 1) << noTemp.Err;
+  EXPECT_TRUE(Has(noTemp.Err, "cannot make a temporary folder")) << noTemp.Err;
 }
 
 // Whether something listens on TCP port `port` inside the namespace.

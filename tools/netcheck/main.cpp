@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,8 +232,12 @@ void PrintJson(const TAdapterManager& manager, bool tested) {
 // A temporary registry folder for a simulated network's stored cards, removed at the end.
 class TTempRegistry {
  public:
+  // Path() is empty when no folder could be made (TMPDIR missing, full or read-only).
   TTempRegistry() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velnari-netcheck-XXXXXX").string();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) return;
+    std::string pattern = (folder / "velnari-netcheck-XXXXXX").string();
     if (::mkdtemp(pattern.data())) m_Path = pattern;
   }
   ~TTempRegistry() {
@@ -260,7 +265,8 @@ int Run(const TOptions& options) {
   const TOSVersionInfo version = ReadWindowsVersion();
   GetOS(version);
 
-  TTempRegistry tempRegistry;
+  // Only a simulated network needs one; this computer's own cards are read where they are.
+  std::optional<TTempRegistry> tempRegistry;
   TPlatform platform;
   platform.OSVersion = version;
   if (options.Fixture.empty()) {
@@ -275,8 +281,13 @@ int Run(const TOptions& options) {
       std::cerr << "velnari-netcheck: " << error << "\n";
       return 2;
     }
+    tempRegistry.emplace();
+    if (tempRegistry->Path().empty()) {
+      std::cerr << "velnari-netcheck: cannot make a temporary folder for the simulated registry\n";
+      return 1;
+    }
     platform.Loop = MakePollEventLoop(TClockMode::Virtual);
-    platform.Registry = MakeFileRegistryStore(tempRegistry.Path());
+    platform.Registry = MakeFileRegistryStore(tempRegistry->Path());
     LayOutStoredCards(*platform.Registry, TcpipFamilyOf(version), network->State().Cards);
     platform.IpHelper = network->MakeIpHelper();
     platform.Icmp = network->MakeIcmpService();
