@@ -85,7 +85,10 @@ bool UnescapeTextValue(std::string_view text, std::string& out, std::string& err
           error = "\\x must be followed by two hexadecimal digits";
           return false;
         }
-        out.push_back(static_cast<char>(high * 16 + low));
+        // The file is Windows-1252: a byte named this way is a character of that code page,
+        // held in UTF-8 like the rest of the value.
+        const char byte = static_cast<char>(high * 16 + low);
+        out.append(Cp1252ToUtf8(std::string_view(&byte, 1)));
         i += 2;
         break;
       }

@@ -10,7 +10,7 @@
 // A section is the window class and the section name joined by a dot; each "key=value" line is
 // one entry. Blanks around keys and values are not part of them, so a value escapes what would be
 // lost: \r (CR), \n (LF), \t (tab), \s (a blank, needed at either end), \\ (a backslash), \xHH
-// (any other byte). Any other backslash sequence is an error.
+// (any other byte of the code page: \xE9 is é). Any other backslash sequence is an error.
 //
 // Binary form: the identification text "VelnariLangReplacement/1" and a zero byte, the number of
 // groups, then per group its window class, its section number (one byte, 0 to 11 in the fixed

@@ -68,6 +68,7 @@ TEST(LangReplacementFile, ReadsAHandWrittenTextFile) {
       "  Button_Next =  Suivant \\s  \r\n"
       "FormWait_checkreso=Premi\xE8re ligne\\r\\nSeconde ligne\n"
       "Path=C:\\\\Velnari\\x41\r\n"
+      "Summer=\\xE9t\\xE9 \\x80\r\n"
       "\r\n"
       "[tformwz.STCAPTIONS]\r\n"
       "BNext=Suivant\r\n";
@@ -80,7 +81,8 @@ TEST(LangReplacementFile, ReadsAHandWrittenTextFile) {
   EXPECT_EQ(r.Groups[0].Entries,
             (std::vector<TLangReplacementEntry>{{"Button_Next", "Suivant  "},
                                                 {"FormWait_checkreso", "Première ligne\r\nSeconde ligne"},
-                                                {"Path", "C:\\VelnariA"}}));
+                                                {"Path", "C:\\VelnariA"},
+                                                {"Summer", "été €"}}));
   EXPECT_EQ(r.Groups[1].Module, "tformwz");
   EXPECT_EQ(r.Groups[1].Section, TLangSection::stCaptions);
 }
