@@ -64,10 +64,11 @@ void Card2K(TLayout& out, const TSimCard& card, const std::string& service, int 
 }
 
 void CardNT4(TLayout& out, const TSimCard& card, const std::string& service, int position) {
-  const std::string entry = std::string(tcpip_keys::NetworkCards) + "\\" + std::to_string(position + 1);
+  const std::string number = std::to_string(position + 1);
+  const std::string entry = std::string(tcpip_keys::NetworkCards) + "\\" + number;
   out.Put(entry, "Description", TRegValue::String(card.Name));
   out.Put(entry, "Manufacturer", TRegValue::String("Simulated"));
-  out.Put(entry, "Title", TRegValue::String("[" + std::to_string(position + 1) + "] " + card.Name));
+  out.Put(entry, "Title", TRegValue::String("[" + number + "] " + card.Name));
   out.Put(entry, "ProductName", TRegValue::String(card.Name.substr(0, 8)));
   out.Put(entry, "ServiceName", TRegValue::String(service));
   const std::string key = std::string(tcpip_keys::ServicesRoot) + service + tcpip_keys::NT4CardSuffix;

@@ -137,7 +137,8 @@ std::string TFastShellLink::Folder() const {
   if (!isText || !value->Text.starts_with('/')) return {};
   // Folder and sub-folder joined with exactly one separator, so that the link deleted later is
   // the link created now.
-  std::string folder = "/" + AsPosixPieces(value->Text);
+  std::string folder = "/";
+  folder += AsPosixPieces(value->Text);
   const std::string sub = AsPosixPieces(m_CreateIn.Subfolder());
   if (!sub.empty()) folder += (folder == "/" ? "" : "/") + sub;
   return folder;
@@ -151,7 +152,10 @@ std::string TFastShellLink::LinkPath() const {
 
 std::string TFastShellLink::DesktopEntry() const {
   std::string exec = ExecArgument(m_LinkTarget);
-  if (!m_ParamString.empty()) exec += " " + DoublePercent(m_ParamString);
+  if (!m_ParamString.empty()) {
+    exec += ' ';
+    exec += DoublePercent(m_ParamString);
+  }
   std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   entry += "Name=" + EntryValue(m_LinkName) + "\n";
   entry += "Exec=" + EntryValue(exec) + "\n";

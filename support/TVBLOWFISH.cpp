@@ -383,7 +383,9 @@ std::string TBlowfish::DecryptString(std::string_view input) {
   DecryptBlocks(data);
   const auto pad = static_cast<std::uint8_t>(data.back());
   const std::size_t drop = (pad >= 1 && pad <= TBlowCore::BlockSize) ? pad : 1;
-  data.resize(data.size() - drop);
+  // Erasing the tail says what happens (the data only shrinks) and, unlike resize, has no growing
+  // branch for the optimiser to warn about.
+  data.erase(data.size() - drop);
   return data;
 }
 

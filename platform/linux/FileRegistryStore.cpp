@@ -384,7 +384,9 @@ class TFileRegistryStore : public TRegistryStore {
 
   // Temporary files left by a writer that was killed; under the lock no writer is using them.
   void RemoveStaleTemporaries(THive hive) {
-    const std::string prefix = "." + FileName(hive) + ".tmp-";
+    std::string prefix = ".";
+    prefix += FileName(hive);
+    prefix += ".tmp-";
     DIR* dir = ::opendir(m_Folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {

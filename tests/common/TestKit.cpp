@@ -39,6 +39,10 @@ TScopedEnv::~TScopedEnv() {
   }
 }
 
+std::string Numbered(const std::string& prefix, unsigned long long number) {
+  return std::string(prefix).append(std::to_string(number));
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;

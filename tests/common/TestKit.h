@@ -34,6 +34,10 @@ class TScopedEnv {
   std::string m_OldValue;
 };
 
+// `prefix` followed by the decimal number: Numbered("v", 3) is "v3". Appended rather than written
+// "v" + std::to_string(n), which GCC 12 at -O3 warns about wrongly (-Wrestrict).
+std::string Numbered(const std::string& prefix, unsigned long long number);
+
 // Whole-file helpers.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);

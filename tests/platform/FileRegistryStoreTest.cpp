@@ -250,7 +250,7 @@ TEST(FileRegistryStore, WritesCommittedBeforeASigkillSurviveIt) {
     auto store = MakeFileRegistryStore(dir.Path());
     for (std::uint32_t i = 0;; ++i) {
       // A large value makes each commit long enough for the kill to land inside one.
-      if (!store->WriteValue(HKCU, "SOFTWARE\\Kill", "v" + std::to_string(i),
+      if (!store->WriteValue(HKCU, "SOFTWARE\\Kill", test::Numbered("v", i),
                              TRegValue::String(std::string(4096, 'a' + i % 26)))) {
         ::_exit(2);
       }
@@ -280,7 +280,7 @@ TEST(FileRegistryStore, WritesCommittedBeforeASigkillSurviveIt) {
   TScopedMemoryTrace trace;
   auto store = MakeFileRegistryStore(dir.Path());
   for (std::uint32_t i = 0; i <= committed; ++i) {
-    EXPECT_EQ(store->ReadValue(HKCU, "SOFTWARE\\Kill", "v" + std::to_string(i)),
+    EXPECT_EQ(store->ReadValue(HKCU, "SOFTWARE\\Kill", test::Numbered("v", i)),
               TRegValue::String(std::string(4096, 'a' + i % 26)))
         << i;
   }

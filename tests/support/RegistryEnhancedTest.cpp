@@ -80,10 +80,10 @@ TEST_F(RegistryEnhancedTest, EveryKindIsStoredAndReadBackAsDocumented) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCase& c = cases[i];
     m_Reg.SetBinaryType(c.Binary);
-    const std::string path = "Kinds\\v" + std::to_string(i);
+    const std::string path = test::Numbered("Kinds\\v", i);
     EXPECT_TRUE(m_Reg.WriteRegistryData(path, c.Written)) << i;
     EXPECT_EQ(m_Store->ReadValue(THive::CurrentUser, "SOFTWARE\\Ombrevale\\Kinds",
-                                 "v" + std::to_string(i)),
+                                 test::Numbered("v", i)),
               c.Stored)
         << i;
     EXPECT_EQ(m_Reg.ReadRegistryData(path), c.Read) << i;

@@ -108,7 +108,9 @@ class TSourceCompiler {
                               })>;
 
   bool Fail(size_t line, const std::string& reason, std::string& error) const {
-    error = m_Path.string() + (line ? ":" + std::to_string(line) : std::string()) + ": " + reason;
+    error = m_Path.string();
+    if (line) error.append(":").append(std::to_string(line));
+    error.append(": ").append(reason);
     return false;
   }
 
