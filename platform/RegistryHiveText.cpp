@@ -140,18 +140,24 @@ void AppendValueLine(std::string& out, const std::string& name, const TRegValue&
   out += '\n';
 }
 
-void AppendKey(std::string& out, const THiveKey& key, const std::string& path) {
-  // Every key gets its header, so that keys without values survive as well.
-  out += '[';
-  out += path;
-  out += "]\n";
+// `bodyStart` is where the first header goes; every later one follows a blank line.
+void AppendKey(std::string& out, std::size_t bodyStart, const THiveKey& key,
+               const std::string& path) {
+  // A key with values, or without sub-keys, gets its header. The header of a sub-key makes the
+  // keys above it, so theirs would only repeat each path prefix: a deep key would make a text
+  // that grows with the square of its depth.
+  if (!key.Values.empty() || key.SubKeys.empty()) {
+    if (out.size() > bodyStart) out += '\n';
+    out += '[';
+    out += path;
+    out += "]\n";
+  }
   for (const auto& [name, value] : key.Values) AppendValueLine(out, name, value);
   for (const THiveKey& sub : key.SubKeys) {
     std::string subPath = path;
     if (!subPath.empty()) subPath += '\\';
     AppendKeyName(subPath, sub.Name);
-    out += '\n';
-    AppendKey(out, sub, subPath);
+    AppendKey(out, bodyStart, sub, subPath);
   }
 }
 
@@ -322,6 +328,11 @@ std::optional<std::vector<std::string>> ReadKeyPath(std::string_view path, std::
     if (i == path.size() || path[i] == '\\') {
       if (!decoded.empty()) components.push_back(std::move(decoded));
       decoded.clear();
+      if (components.size() > MaxKeyDepth) {
+        reason = "a key lies deeper than ";
+        reason.append(std::to_string(MaxKeyDepth)).append(" levels");
+        return std::nullopt;
+      }
     } else if (path[i] != '%') {
       decoded += path[i];
     } else if (i + 2 < path.size() && HexValue(path[i + 1]) >= 0 &&
@@ -454,7 +465,7 @@ std::string FormatHiveText(const THiveKey& root, std::string_view title) {
       out, title, [](unsigned char) { return false; },
       [](std::string& o, unsigned char) { o += '?'; });
   out += '\n';
-  AppendKey(out, root, std::string());
+  AppendKey(out, out.size(), root, std::string());
   return out;
 }
 

@@ -51,6 +51,11 @@ struct THiveKey {
   bool operator==(const THiveKey&) const = default;
 };
 
+// How deep keys may lie below a hive's root, as in the Windows registry. A deeper header makes
+// the text malformed, and the store refuses to create such a key: a tree of unbounded depth
+// would overflow the stack of every routine that walks it.
+inline constexpr std::size_t MaxKeyDepth = 512;
+
 // True when two key or value names are the same for the registry.
 bool SameRegistryName(std::string_view a, std::string_view b);
 
@@ -64,10 +69,12 @@ struct THiveParseError {
 
 // Parses a hive's text into `root` (emptied first). A key header that comes back again adds to
 // the key already read, and a later line for a value replaces the earlier one. False, with the
-// line and the reason in `error`, when the text is not a hive.
+// line and the reason in `error`, when the text is not a hive (a key deeper than MaxKeyDepth
+// included).
 bool ParseHiveText(std::string_view text, THiveKey& root, THiveParseError& error);
 
-// The text of a hive, keys depth-first in their order, each under a first comment line `title`.
+// The text of a hive under a first comment line `title`: keys depth-first in their order, a
+// header for each key that has values or no sub-keys (the headers below a key make it).
 std::string FormatHiveText(const THiveKey& root, std::string_view title);
 
 }  // namespace velnari

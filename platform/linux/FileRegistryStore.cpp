@@ -133,6 +133,7 @@ class TFileRegistryStore : public TRegistryStore {
   }
 
   bool CreateKey(THive hive, const std::string& key) override {
+    if (TooDeep(hive, key)) return false;
     return Modify(hive, [&](THiveKey& root, bool& changed) {
       WalkCreating(root, key, changed);
       return true;
@@ -161,6 +162,7 @@ class TFileRegistryStore : public TRegistryStore {
 
   bool WriteValue(THive hive, const std::string& key, const std::string& name,
                   const TRegValue& value) override {
+    if (TooDeep(hive, key)) return false;
     return Modify(hive, [&](THiveKey& root, bool& changed) {
       THiveKey& target = WalkCreating(root, key, changed);
       const TRegValue* old = target.FindValue(name);
@@ -218,6 +220,14 @@ class TFileRegistryStore : public TRegistryStore {
 
   static THiveKey* FindKey(THiveKey& root, const std::string& key) {
     return FindPath(root, SplitKeyPath(key));
+  }
+
+  // A key the hive's text could not hold again is refused before anything is written.
+  static bool TooDeep(THive hive, const std::string& key) {
+    if (SplitKeyPath(key).size() <= MaxKeyDepth) return false;
+    Trace().SendError("Registry key refused in ", HiveName(hive), ": deeper than ", MaxKeyDepth,
+                      " levels");
+    return true;
   }
 
   static THiveKey& WalkCreating(THiveKey& root, const std::string& key, bool& changed) {

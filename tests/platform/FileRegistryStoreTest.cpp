@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/RegistryHiveText.h"
 #include "platform/RegistryStore.h"
 #include "support/TraceLog.h"
 #include "tests/common/TestKit.h"
@@ -114,6 +115,20 @@ TEST(FileRegistryStore, DeletesValuesAndWholeKeys) {
   auto fresh = MakeFileRegistryStore(dir.Path());
   EXPECT_FALSE(fresh->KeyExists(HKCU, product));
   EXPECT_EQ(fresh->ReadValue(HKCU, "SOFTWARE\\Other", "keep"), TRegValue::Dword(1));
+}
+
+TEST(FileRegistryStore, KeysDeeperThanTheRegistryAllowsAreRefused) {
+  test::TTempDir dir;
+  auto store = MakeFileRegistryStore(dir.Path());
+  std::string path = "k";
+  for (std::size_t i = 1; i < MaxKeyDepth; ++i) path += "\\k";
+  EXPECT_TRUE(store->WriteValue(HKCU, path, "v", TRegValue::Dword(1)));
+  EXPECT_FALSE(store->WriteValue(HKCU, path + "\\k", "v", TRegValue::Dword(2)));
+  EXPECT_FALSE(store->CreateKey(HKCU, path + "\\k"));
+  // What was refused left nothing behind, and the hive still reads back.
+  auto fresh = MakeFileRegistryStore(dir.Path());
+  EXPECT_EQ(fresh->ReadValue(HKCU, path, "v"), TRegValue::Dword(1));
+  EXPECT_TRUE(fresh->SubKeyNames(HKCU, path).empty());
 }
 
 TEST(FileRegistryStore, SeesAndKeepsWhatAnotherProcessWrote) {

@@ -75,6 +75,35 @@ TEST(RegistryHiveText, HandEditsAreReadLeniently) {
   EXPECT_EQ(*key->FindValue("D"), TRegValue::MultiString({"x", "y"}));
 }
 
+// A header line for the key `depth` levels down: "[k\k\...]".
+std::string DeepHeader(std::size_t depth) {
+  std::string header = "[k";
+  for (std::size_t i = 1; i < depth; ++i) header += "\\k";
+  return header + "]\n";
+}
+
+TEST(RegistryHiveText, DeepKeysStopAtTheRegistryLimitAndTheirPathIsWrittenOnce) {
+  THiveKey root;
+  THiveKey* key = &root;
+  for (std::size_t i = 0; i < MaxKeyDepth; ++i) key = &key->SubKey("k");
+  key->SetValue("v", TRegValue::Dword(1));
+  const std::string text = FormatHiveText(root, "deep");
+  // One header for the whole chain: the keys above the value are made by it.
+  const std::string expected =
+      std::string("; deep\n").append(DeepHeader(MaxKeyDepth)).append("\"v\"=dword:00000001\n");
+  EXPECT_EQ(text, expected);
+  THiveKey parsed;
+  THiveParseError error;
+  ASSERT_TRUE(ParseHiveText(text, parsed, error)) << error.Reason;
+  EXPECT_EQ(parsed, root);
+
+  // One level more is not a hive: a tree without a bound would overflow the stack.
+  const std::string tooDeep = std::string("[]\n\n").append(DeepHeader(MaxKeyDepth + 1));
+  EXPECT_FALSE(ParseHiveText(tooDeep, parsed, error));
+  EXPECT_EQ(error.Line, 3u);
+  EXPECT_NE(error.Reason.find("deeper than 512"), std::string::npos) << error.Reason;
+}
+
 TEST(RegistryHiveText, MalformedTextNamesTheLine) {
   struct TCase {
     const char* Text;
