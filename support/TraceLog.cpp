@@ -121,7 +121,9 @@ class TFileSink : public ITraceSink {
  private:
   static std::string DefaultPath(const TTraceRecord& opening) {
     std::string folder;
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) {
+    // A relative XDG_STATE_HOME is invalid and ignored, as the base directory rules ask: it would
+    // put the trace wherever the program was started from.
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
       folder = state;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
       folder = std::string(home) + "/.local/state";

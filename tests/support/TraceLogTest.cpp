@@ -137,5 +137,18 @@ TEST(TraceLog, DefaultFileIsUnderTheStateFolder) {
   EXPECT_TRUE(found);
 }
 
+TEST(TraceLog, RelativeStateFolderIsIgnoredForTheHomeOne) {
+  test::TTempDir dir;
+  test::TScopedEnv home("HOME", dir.Path().c_str());
+  test::TScopedEnv state("XDG_STATE_HOME", "relative-state");
+  test::TScopedEnv choice("VELNARI_TRACE", nullptr);
+  TTraceLog log(MakeDefaultTraceSink());
+  log.SetEnabled(true);
+  log.SendNote("hello");
+  EXPECT_TRUE(log.Enabled());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File(".local/state/velnari")));
+  EXPECT_FALSE(std::filesystem::exists("relative-state"));
+}
+
 }  // namespace
 }  // namespace velnari
