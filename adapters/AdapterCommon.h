@@ -6,16 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiText.h"
 #include "robot/ScenarText.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
 
-// Without the blanks and control characters at both ends, as a text of its own. (SameText and
-// ContainsText, the comparisons without regard to letter case, are the robot's.)
-std::string TrimText(std::string_view text);
-// a to z raised, every other byte kept (so UTF-8 passes through untouched).
-std::string AsciiUpperText(std::string_view text);
+// TrimText and AsciiUpperText come from platform/AsciiText.h; SameText and ContainsText, the
+// comparisons without regard to letter case, are the robot's.
 
 // A routine's entry and exit lines, written only when its component speaks.
 class TSpeakMethod {

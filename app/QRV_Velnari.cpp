@@ -5,6 +5,7 @@
 
 #include "app/InitApp.h"
 #include "app/main_h.h"
+#include "platform/AsciiText.h"
 #include "support/FastShellLink.h"
 #include "support/TraceLog.h"
 
@@ -12,18 +13,12 @@ namespace velnari {
 
 namespace {
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // The name of a tag's element, in small letters, "/" kept for a closing tag: "<P align=x>" -> "p".
 std::string TagName(std::string_view tag) {
   std::size_t end = 0;
   if (end < tag.size() && tag[end] == '/') ++end;
   while (end < tag.size() && std::isalnum(static_cast<unsigned char>(tag[end]))) ++end;
-  return LowerAscii(tag.substr(0, end));
+  return AsciiLowerText(tag.substr(0, end));
 }
 
 void AppendUtf8(std::string& out, unsigned long code) {
@@ -51,7 +46,7 @@ void AppendUtf8(std::string& out, unsigned long code) {
 std::size_t DecodeEntity(std::string_view html, std::size_t at, std::string& out) {
   const std::size_t semicolon = html.find(';', at);
   if (semicolon == std::string_view::npos || semicolon - at > 10) return 0;
-  const std::string name = LowerAscii(html.substr(at + 1, semicolon - at - 1));
+  const std::string name = AsciiLowerText(html.substr(at + 1, semicolon - at - 1));
   if (name == "nbsp") {
     out += ' ';
   } else if (name == "amp") {

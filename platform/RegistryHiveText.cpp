@@ -5,11 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace velnari {
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -163,7 +164,8 @@ void AppendKey(std::string& out, std::size_t bodyStart, const THiveKey& key,
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view TrimBlanks(std::string_view line) {
+// A hive line keeps its other control bytes: they are not blanks of the format.
+std::string_view TrimLineBlanks(std::string_view line) {
   while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
   while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
   return line;
@@ -428,7 +430,7 @@ bool ParseHiveText(std::string_view text, THiveKey& root, THiveParseError& error
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = TrimBlanks(text.substr(start, end - start));
+    const std::string_view line = TrimLineBlanks(text.substr(start, end - start));
     start = end + 1;
     ++lineNumber;
     if (line.empty() || line.front() == ';') continue;

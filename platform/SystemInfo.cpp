@@ -1,18 +1,14 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/AsciiText.h"
+
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 
 namespace velnari {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 TOSVersionInfo Record(std::uint32_t platform, std::uint32_t major, std::uint32_t minor,
                       std::uint32_t build, std::string csd) {
@@ -30,7 +26,7 @@ TOSVersionInfo Record(std::uint32_t platform, std::uint32_t major, std::uint32_t
 std::optional<TOSVersionInfo> WindowsVersionNamed(const std::string& name) {
   constexpr auto w9x = TOSVersionInfo::PlatformWin32Windows;
   constexpr auto nt = TOSVersionInfo::PlatformWin32NT;
-  const std::string key = Lower(name);
+  const std::string key = AsciiLowerText(name);
   // The 9x records carry the build in the low word, with the minor and major bytes above it, as
   // those systems reported it; the service-pack letter tells 95 OSR2 from the first release.
   if (key == "95") return Record(w9x, 4, 0, 0x040003B6, " A");
@@ -67,7 +63,7 @@ TExecutableInfo ReadExecutableInfo() {
 }
 
 std::string SiblingFilePath(const std::string& exePath, const std::string& extension) {
-  const std::string lower = Lower(exePath);
+  const std::string lower = AsciiLowerText(exePath);
   std::string result;
   bool replaced = false;
   size_t from = 0;

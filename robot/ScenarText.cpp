@@ -8,19 +8,9 @@ namespace velnari {
 
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SameLetter(char a, char b) { return AsciiUpper(a) == AsciiUpper(b); }
 
 }  // namespace
-
-std::string_view TrimBlanks(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // The comparison of the language module's switches and the ini's names.
 bool SameText(std::string_view a, std::string_view b) { return SwitchIs(a, b); }

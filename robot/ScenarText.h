@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace velnari {
 
-// The text without the blanks and control characters at either end.
-std::string_view TrimBlanks(std::string_view text);
 bool SameText(std::string_view a, std::string_view b);
 // True when `needle` occurs in `haystack`; an empty needle occurs nowhere.
 bool ContainsText(std::string_view haystack, std::string_view needle);

@@ -1,27 +1,15 @@
 #include "support/Brkapart.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/AsciiText.h"
 
 namespace velnari {
 
-namespace {
-
-// Lower-casing only A to Z keeps every byte where it was, so positions found in the lowered copy
-// are positions in the original text, UTF-8 sequences included.
-std::string AsciiLower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return text;
-}
-
-}  // namespace
-
 void TBrkApart::BreakApart() {
   m_StringList.clear();
-  const std::string haystack = m_CaseSensitive ? m_BaseString : AsciiLower(m_BaseString);
-  const std::string needle = m_CaseSensitive ? m_BreakString : AsciiLower(m_BreakString);
+  // Lower-casing only A to Z keeps every byte where it was, so positions found in the lowered
+  // copy are positions in the original text, UTF-8 sequences included.
+  const std::string haystack = m_CaseSensitive ? m_BaseString : AsciiLowerText(m_BaseString);
+  const std::string needle = m_CaseSensitive ? m_BreakString : AsciiLowerText(m_BreakString);
   std::size_t start = 0;
   for (;;) {
     const std::size_t found =

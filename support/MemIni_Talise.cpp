@@ -3,20 +3,12 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/AsciiText.h"
 #include "support/LanguageModule.h"
 
 namespace velnari {
 
 namespace {
-
-// Every control character counts as a blank, as the scenario files' tabs and stray bytes do.
-std::string_view Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // Section and value names compare as the language module's switches do: A to Z ignoring case.
 bool SameName(std::string_view a, std::string_view b) { return SwitchIs(a, b); }
@@ -53,10 +45,10 @@ void TMemIni_Talise::SetText(std::string_view text) {
 }
 
 void TMemIni_Talise::ParseLine(std::string_view raw, TSection*& current) {
-  const std::string_view line = Trim(raw);
+  const std::string_view line = TrimBlanks(raw);
   if (line.empty() || line.front() == ';') return;
   if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-    const std::string_view name = Trim(line.substr(1, line.size() - 2));
+    const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
     current = FindSection(name);
     if (current == nullptr) {
       m_Sections.push_back(TSection{std::string(name), {}});
@@ -69,8 +61,8 @@ void TMemIni_Talise::ParseLine(std::string_view raw, TSection*& current) {
   if (equals == std::string_view::npos) {
     current->Lines.push_back(TLine{false, std::string(line), {}});
   } else {
-    current->Lines.push_back(TLine{true, std::string(Trim(line.substr(0, equals))),
-                                   std::string(Trim(line.substr(equals + 1)))});
+    current->Lines.push_back(TLine{true, std::string(TrimBlanks(line.substr(0, equals))),
+                                   std::string(TrimBlanks(line.substr(equals + 1)))});
   }
 }
 
@@ -116,19 +108,19 @@ int TMemIni_Talise::ReadInteger(std::string_view section, std::string_view name,
 
 void TMemIni_Talise::WriteString(std::string_view section, std::string_view name,
                                  std::string_view value) {
-  TSection* target = FindSection(Trim(section));
+  TSection* target = FindSection(TrimBlanks(section));
   if (target == nullptr) {
-    m_Sections.push_back(TSection{std::string(Trim(section)), {}});
+    m_Sections.push_back(TSection{std::string(TrimBlanks(section)), {}});
     target = &m_Sections.back();
   }
-  const std::string_view cleanName = Trim(name);
+  const std::string_view cleanName = TrimBlanks(name);
   for (TLine& line : target->Lines) {
     if (line.IsPair && SameName(line.Name, cleanName)) {
-      line.Value = std::string(Trim(value));
+      line.Value = std::string(TrimBlanks(value));
       return;
     }
   }
-  target->Lines.push_back(TLine{true, std::string(cleanName), std::string(Trim(value))});
+  target->Lines.push_back(TLine{true, std::string(cleanName), std::string(TrimBlanks(value))});
 }
 
 std::vector<std::string> TMemIni_Talise::ReadSections() const {

@@ -28,18 +28,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/AsciiText.h"
 #include "platform/IcmpEcho.h"
 
 namespace velnari {
 
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 bool IsDotted(const std::string& text) {
   TIPv4 ignored = 0;
@@ -372,7 +367,7 @@ class TLinuxIpHelper : public TIpHelper {
 
   std::uint32_t OperStatus(const TLinuxInterface& interface) const {
     if (!(interface.Flags & IFF_UP)) return if_oper::NonOperational;
-    const std::string state = Trim(ReadText(m_Paths.Sys + "/class/net/" + interface.Name + "/operstate").value_or(""));
+    const std::string state = TrimText(ReadText(m_Paths.Sys + "/class/net/" + interface.Name + "/operstate").value_or(""));
     if (state == "up") return if_oper::Operational;
     if (state == "dormant") return if_oper::Connecting;
     if (state == "unknown" || state.empty()) {
@@ -585,8 +580,8 @@ TLeaseInfo ParseNetworkdLease(const std::string& text, std::int64_t written) {
     if (line.empty() || line[0] == '#') continue;
     const auto equal = line.find('=');
     if (equal == std::string::npos) continue;
-    const std::string key = Trim(std::string_view(line).substr(0, equal));
-    const std::string value = Trim(std::string_view(line).substr(equal + 1));
+    const std::string key = TrimText(std::string_view(line).substr(0, equal));
+    const std::string value = TrimText(std::string_view(line).substr(equal + 1));
     if (key == "ADDRESS" && IsDotted(value)) lease.Address = value;
     else if (key == "SERVER_ADDRESS" && IsDotted(value)) lease.Server = value;
     else if (key == "LIFETIME") ParseNumber(value, lifetime);
@@ -618,7 +613,7 @@ TLeaseInfo ParseDhclientLeases(const std::string& text, const std::string& inter
     std::string rest = statement;
     while (!rest.empty()) {
       const auto brace = rest.find_first_of("{}");
-      const std::string part = Trim(rest.substr(0, brace));
+      const std::string part = TrimText(rest.substr(0, brace));
       if (!part.empty() && inside) {
         const std::vector<std::string> words = Words(part, " \t\r\n");
         if (words[0] == "interface" && words.size() >= 2) {

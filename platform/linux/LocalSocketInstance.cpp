@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/AsciiText.h"
 #include "support/TraceLog.h"
 
 namespace velnari {
@@ -23,12 +24,6 @@ constexpr auto HandOverPatience = std::chrono::seconds(2);
 // How long an owner waits for the words of a connection before it drops it.
 constexpr TLoopDuration IncomingLimit{5000};
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // FNV-1a: a stable file name for any title, however long and whatever it holds.
 std::string HashName(const std::string& text) {
@@ -103,15 +98,15 @@ TLocalSocketInstance::~TLocalSocketInstance() {
 }
 
 std::string TLocalSocketInstance::SocketPath(const std::string& title) const {
-  return m_Folder + "/" + HashName(LowerAscii(title)) + ".sock";
+  return m_Folder + "/" + HashName(AsciiLowerText(title)) + ".sock";
 }
 
 std::string TLocalSocketInstance::LockPath(const std::string& title) const {
-  return m_Folder + "/" + HashName(LowerAscii(title)) + ".lock";
+  return m_Folder + "/" + HashName(AsciiLowerText(title)) + ".lock";
 }
 
 bool TLocalSocketInstance::Owns(const std::string& title) const {
-  const std::string key = LowerAscii(title);
+  const std::string key = AsciiLowerText(title);
   for (const auto& owned : m_Owned) {
     if (owned->Key == key) return true;
   }
@@ -143,7 +138,7 @@ TInstanceClaim TLocalSocketInstance::Claim(const std::string& title) {
   if (!PrepareFolder()) return TInstanceClaim::Failed;
   auto owned = std::make_unique<TOwned>();
   owned->Title = title;
-  owned->Key = LowerAscii(title);
+  owned->Key = AsciiLowerText(title);
   owned->SocketPath = SocketPath(title);
   const std::string lockPath = LockPath(title);
   owned->LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/TerminalAccount.h"
+#include "platform/AsciiText.h"
 #include "platform/TcpSocket.h"
 
 namespace velnari {
@@ -30,18 +31,12 @@ constexpr std::array<std::string_view, 14> ConfigCommands = {
     "pppoastop", "pppoadel", "pppoestop", "pppoedel", "routedbridge", "ipoa",     "mer",
     "deletevc",  "vcadd",    "setmode",   "pppoestart", "configca",   "configrg", "save"};
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return out;
-}
 
 std::string FirstWord(std::string_view line) {
   const std::size_t begin = line.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
   const std::size_t end = line.find(' ', begin);
-  return Lower(line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+  return AsciiLowerText(line.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
 }
 
 template <std::size_t N>
@@ -202,7 +197,7 @@ void TRouterSession::Answer(const std::string& line) {
 std::string TRouterSession::ShellAnswer(const std::string& line) const {
   const std::string word = FirstWord(line);
   if (word.empty()) return std::string(Prompt);
-  if (!m_Options.UsageWord.empty() && word == Lower(m_Options.UsageWord)) {
+  if (!m_Options.UsageWord.empty() && word == AsciiLowerText(m_Options.UsageWord)) {
     return "USAGE: " + word + " <arguments>\r\n" + std::string(Prompt);
   }
   if (word == "reboot") return "Rebooting the terminal...\r\n";

@@ -1,29 +1,18 @@
 #include "platform/sim/SimNetwork.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "platform/AsciiText.h"
 
 namespace velnari {
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool ParseFlag(const std::string& value, bool& flag) {
-  const std::string word = Lower(value);
+  const std::string word = AsciiLowerText(value);
   if (word == "yes" || word == "true" || word == "1" || word == "up") {
     flag = true;
     return true;
@@ -123,7 +112,7 @@ bool ApplyCardKey(TSimCard& card, const std::string& key, const std::string& val
   if (key == "name") card.Name = value;
   else if (key == "service") card.ServiceName = value;
   else if (key == "bus") {
-    card.Bus = Lower(value);
+    card.Bus = AsciiLowerText(value);
     return card.Bus == "pci" || card.Bus == "usb" || card.Bus == "root";
   } else if (key == "dhcp") return ParseFlag(value, card.Dhcp);
   else if (key == "address" && dotted) card.Address = value;
@@ -354,7 +343,7 @@ std::optional<TSimNetwork> TSimNetwork::Parse(const std::string& text, std::stri
   int number = 0;
   while (std::getline(lines, line)) {
     ++number;
-    line = Trim(line);
+    line = TrimText(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     const std::string where = "line " + std::to_string(number) + ": ";
     if (line.front() == '[') {
@@ -362,7 +351,7 @@ std::optional<TSimNetwork> TSimNetwork::Parse(const std::string& text, std::stri
         error = where + "unterminated section name";
         return std::nullopt;
       }
-      section = Lower(Trim(line.substr(1, line.size() - 2)));
+      section = AsciiLowerText(TrimText(line.substr(1, line.size() - 2)));
       if (section == "adapter") {
         state.Adapters.emplace_back();
         state.Adapters.back().Info.Type = if_type::Ethernet;
@@ -379,8 +368,8 @@ std::optional<TSimNetwork> TSimNetwork::Parse(const std::string& text, std::stri
       error = where + (section.empty() ? "an item before any section" : "no '=' in the line");
       return std::nullopt;
     }
-    const std::string key = Lower(Trim(line.substr(0, equal)));
-    const std::string value = Trim(line.substr(equal + 1));
+    const std::string key = AsciiLowerText(TrimText(line.substr(0, equal)));
+    const std::string value = TrimText(line.substr(equal + 1));
     if (!ApplyKey(state, section, key, value)) {
       error = where + "unknown key or bad value: " + key + " = " + value;
       return std::nullopt;
